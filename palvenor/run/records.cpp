@@ -1,0 +1,32 @@
+// Definitions of the run-wide records of palvenor.
+#include "palvenor/run/records.h"
+
+RunOptions runOptions;
+ObjectInfo objectInfo;
+ObserverTable observerTable;
+PacketTable packetTable;
+PublicationTable publicationTable;
+ObservationStore observationStore;
+std::string plotLetterSet = kDefaultPlotLetters;
+
+void ResetRunRecords() {
+  runOptions = RunOptions{};
+  objectInfo = ObjectInfo{};
+  observerTable = ObserverTable{};
+  packetTable = PacketTable{};
+  publicationTable = PublicationTable{};
+  observationStore = ObservationStore{};
+  plotLetterSet = kDefaultPlotLetters;
+}
+
+void CreateObservationStore(ObservationStore& store) {
+  store.count = 0;
+  store.observation.assign(kStoreCapacity + 1, Observation{});
+  store.workRow.assign(kStoreCapacity + 1, WorkRow{});
+}
+
+void ReleaseObservationStore(ObservationStore& store) {
+  store.count = 0;
+  std::vector<Observation>().swap(store.observation);
+  std::vector<WorkRow>().swap(store.workRow);
+}
