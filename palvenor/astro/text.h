@@ -18,3 +18,8 @@ std::string FoldText(std::string_view s);
 std::string RealToText(double x, int16_t width, int16_t decimals);
 // Decimal text of n, blanks on the left up to `width`, at most 20 characters.
 std::string IntToText(int32_t n, int16_t width);
+
+// Reads the whole of `text` as a decimal number: leading blanks skipped, an optional sign,
+// digits, and unless `integer` an optional decimal point with digits and an optional exponent.
+// Returns false (value 0) when anything else is there, also blanks only or trailing characters.
+bool ReadNumberText(std::string_view text, bool integer, long double& value);
