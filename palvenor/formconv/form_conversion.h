@@ -1,0 +1,28 @@
+// The /FORM= mode of palvenor: an observer's own column file turned into lines of the
+// observation file.
+//
+// The layout of the foreign file is a form string, one letter per whitespace-separated column
+// (D date, A year, M month, J day, h m s time of day, V magnitude, v negated magnitude,
+// R comparison star, I error, a and b flag letters without a column, anything else a skipped
+// column). Keyword lines of the foreign file open objects (NOM), change the form (FMT), the
+// symbol and packet numbers (CST) or name the observer (MES). Every other line is a measurement
+// and becomes a line in the fixed columns of the observation file reader:
+//   1-2 symbol, 3-4 packet, 5-19 date YYYYMMDD.ddddd, 21 flag, 22-28 magnitude, 29-34 error.
+// Nothing is reported: an input that cannot be opened gives an empty output, and lines that do
+// not fit the form are dropped.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// Converts one foreign measurement file.
+//   formCode      the form letters of the measurement lines (case counts)
+//   inputName     the foreign file, CP437 or UTF-8 (read as missing when it cannot be opened)
+//   outputName    the observation-file lines, created anew
+//   symbol        the symbol number the measurements start with (1 from the command line)
+//   packet        the packet number they start with (1 from the command line)
+//   defaultError  the error written when a line gives none (mag); 0 writes no error column
+// The "-> name - stem" line of each object goes to the console.
+void ConvertObservationFormat(const std::string& formCode, const std::string& inputName,
+                              const std::string& outputName, uint8_t symbol, uint8_t packet,
+                              double defaultError);
