@@ -1,0 +1,39 @@
+// The reader of the observation file: one pass over palvenor.obs (or the /FICH= file) that
+// lists every object on the console, selects one and fills the run-wide records with its
+// identification, settings and measurements.
+//
+// The file is taken as CP437 unless it is valid UTF-8 holding a multi-byte sequence; such a
+// file is transcoded to CP437 as a whole before its lines are read. Lines end at LF (a CR before
+// it is dropped), a Ctrl-Z ends a DOS text file, and a line keeps at most 255 characters.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "palvenor/run/records.h"
+
+// The settings that hold while the lines of one object are read.
+struct ReaderState {
+  uint16_t currentObject = 0;   // number of NOM lines met so far
+  double errorFactor = 0;       // -v right after FSI v, then v or 0 (see the measurement lines)
+  double timeOffset = 0;        // added to calendar-dated times (days)
+  bool suppressPoints = false;  // SSP: upper-case flags become lower case
+  bool useMeasurements = true;  // UTM: measurement lines are stored
+};
+
+enum class ReadOutcome {
+  kRead,     // the pass is complete
+  kStopRun,  // a fifth publication ahead of the first object: the run stops (exit code 0)
+};
+
+// Reads runOptions.observationFile into the run-wide records. The store must exist
+// (CreateObservationStore). A file that cannot be opened reads as an empty file.
+ReadOutcome ReadObservationFile();
+
+// The same pass over the bytes of an observation file already in memory.
+ReadOutcome ReadObservationText(std::string_view fileBytes);
+
+// The output stem of a FIS line made safe: every character other than an ASCII letter, a digit,
+// "_", "-", "+" or "." becomes "_", so the stem names a file of the current directory and
+// changes nothing in the script lines that quote it.
+std::string SafeOutputName(std::string_view stem);
