@@ -1,4 +1,62 @@
-// The driver of palvenor: command line, the steps of one run, exit code.
+// The driver of palvenor: one run from the command line to the exit code.
+//
+// The run is a fixed list of steps. The two catalogue modes end early (/FINI reads no
+// observations); otherwise the store is created, the observation file is read, and an object
+// with stored measurements goes through the analysis. Every end of the run returns 0.
 #include "palvenor/run/driver.h"
 
-int RunPalvenor(int, char**) { return 0; }
+#include "palvenor/run/command_line.h"
+#include "palvenor/run/console.h"
+#include "palvenor/run/observation_reader.h"
+#include "palvenor/run/records.h"
+
+// The closing credits, written after an empty line at the normal end of the run.
+static const char* const kClosingCredits[] = {
+    "palvenor - courbes de lumi\x8Are des petites plan\x8Ates",
+    "s\x82rie de Fourier ajust\x82" "e par moindres carr\x82s pond\x82r\x82s",
+};
+
+static void StartConsole() {
+  ConsoleInit();
+  ConsoleClearScreen();
+}
+
+// /FINI: the catalogue and the scripts are closed; nothing is analysed.
+static void FinishCatalogue() {}
+
+// /INIT: the category files of the catalogue start empty.
+static void StartCatalogue() {}
+
+static void CreateStore() {
+  CreateObservationStore(observationStore);
+  for (int symbol = 1; symbol <= kMaxObservers; ++symbol) observerTable.symbolObserver[symbol] = 0;
+}
+
+// The analysis of the selected object, from its preparation to its output files.
+static void AnalyseObject() {}
+
+static void EndRun() {
+  ReleaseObservationStore(observationStore);
+  ConsoleWriteLine();
+  for (const char* line : kClosingCredits) ConsoleWriteLine(line);
+}
+
+int RunPalvenor(int argc, char** argv) {
+  StartConsole();
+  if (ParseCommandLine(argc, argv, runOptions, objectInfo) == CommandLineOutcome::kStopRun) {
+    return 0;
+  }
+  if (runOptions.fini) {
+    FinishCatalogue();
+    return 0;
+  }
+  if (runOptions.init) StartCatalogue();
+  CreateStore();
+  if (ReadObservationFile() == ReadOutcome::kStopRun) {
+    ReleaseObservationStore(observationStore);
+    return 0;
+  }
+  if (observationStore.count > 0) AnalyseObject();
+  EndRun();
+  return 0;
+}

@@ -1,0 +1,90 @@
+// The command line of palvenor.
+#include "palvenor/run/command_line.h"
+
+#include "palvenor/astro/text.h"
+#include "palvenor/formconv/form_conversion.h"
+#include "palvenor/run/console.h"
+#include "palvenor/run/cp437.h"
+#include "palvenor/run/fields.h"
+
+static constexpr std::size_t kPrefixLength = 6;          // "/FORM=" and "/FICH="
+static constexpr std::size_t kFileNameLength = 80;
+static constexpr std::size_t kSelectorLength = 21;
+
+static const char* const kFormUsage = "/FORM=form,fentr\x82" "e,fsortie";
+static const char* const kFormCodes = "form=DVI xDVI xxDVI DVRRRR aJMAhmsVRRRRR";
+
+// /FORM=form,input,output: converts when the form and the output name are given.
+static CommandLineOutcome HandleFormArgument(const std::string& argument) {
+  std::string rest = argument;
+  NextWord(rest);  // /FORM
+  const std::string formCode = NextWord(rest);
+  const std::string inputName = NextWord(rest);
+  const std::string& outputName = rest;
+  if (formCode.empty() || outputName.empty()) {
+    ConsoleWriteLine(kFormUsage);
+    ConsoleWriteLine(kFormCodes);
+    return CommandLineOutcome::kStopRun;
+  }
+  ConvertObservationFormat(formCode, inputName, outputName, 1, 1, 0);
+  return CommandLineOutcome::kGoOn;
+}
+
+// A folded switch; false when the argument is not one.
+static bool HandleSwitch(const std::string& folded, RunOptions& options, ObjectInfo& object) {
+  struct Toggle {
+    const char* name;
+    bool RunOptions::*setting;
+  };
+  static constexpr Toggle kToggles[] = {
+      {"/AUTO", &RunOptions::autoMode},          {"/HTML", &RunOptions::html},
+      {"/HTML+", &RunOptions::htmlPlus},         {"/CONV", &RunOptions::conversionScripts},
+      {"/INIT", &RunOptions::init},              {"/FINI", &RunOptions::fini},
+      {"/TEXT", &RunOptions::plotTexts},         {"/CAJU", &RunOptions::modelCurve},
+      {"/INCE", &RunOptions::errorBars},         {"/COUL", &RunOptions::colour},
+  };
+  for (const Toggle& toggle : kToggles) {
+    if (folded == toggle.name) {
+      options.*toggle.setting = !(options.*toggle.setting);
+      return true;
+    }
+  }
+  if (folded == "/CR") {
+    object.outputName.clear();
+  } else if (folded == "/GIF") {
+    options.pictureExtension = ".gif";
+  } else if (folded == "/PNG") {
+    options.pictureExtension = ".png";
+  } else {
+    return false;
+  }
+  return true;
+}
+
+CommandLineOutcome HandleArgument(const std::string& platformArgument, RunOptions& options,
+                                  ObjectInfo& object) {
+  const std::string argument = IncomingText(platformArgument);
+  const std::string prefix = FoldText(CutText(argument, kPrefixLength));
+  if (prefix == "/FORM=") return HandleFormArgument(argument);
+  if (prefix == "/FICH=") {
+    const std::string name = CutText(argument.substr(kPrefixLength), kFileNameLength);
+    if (!name.empty()) options.observationFile = name;
+    return CommandLineOutcome::kGoOn;
+  }
+  const std::string folded = FoldText(argument);
+  if (HandleSwitch(folded, options, object)) return CommandLineOutcome::kGoOn;
+  const int32_t number = IntOfText(CutText(folded, kMaxTextLength));
+  options.selectedNumber = static_cast<uint16_t>(number);
+  options.selectorText = number == 0 ? CutText(folded, kSelectorLength) : std::string();
+  return CommandLineOutcome::kGoOn;
+}
+
+CommandLineOutcome ParseCommandLine(int argc, char** argv, RunOptions& options,
+                                    ObjectInfo& object) {
+  for (int k = 1; k < argc; ++k) {
+    if (HandleArgument(argv[k], options, object) == CommandLineOutcome::kStopRun) {
+      return CommandLineOutcome::kStopRun;
+    }
+  }
+  return CommandLineOutcome::kGoOn;
+}
