@@ -1,0 +1,156 @@
+// File names, header, number forms, pens, observer symbols, optional texts, credit label and the
+// axis helpers shared by every plot file.
+#include "palvenor/plot/plot_conventions.h"
+
+#include <cmath>
+
+#include "palvenor/astro/numbers.h"
+#include "palvenor/astro/text.h"
+#include "palvenor/astro/trigonometry.h"
+#include "palvenor/run/files.h"
+#include "palvenor/run/records.h"
+
+uint8_t currentPen = 255;
+
+std::string PlotFileName(int position) {
+  std::string letter;
+  if (position >= 1 && position <= static_cast<int>(plotLetterSet.size()))
+    letter = plotLetterSet.substr(static_cast<std::size_t>(position - 1), 1);
+  return "r" + objectInfo.outputName + letter + ".hpg";
+}
+
+std::string IntCoordinate(int32_t n) { return IntToText(n, 0); }
+
+static constexpr double kCoordinateBound = 1073741824.0;  // 2^30 plotter units
+
+std::string RealCoordinate(double x) {
+  if (!std::isfinite(x)) x = 0;
+  if (x > kCoordinateBound) x = kCoordinateBound;
+  if (x < -kCoordinateBound) x = -kCoordinateBound;
+  return RealToText(x, 0, 0);
+}
+
+// ---- Observer symbols -----------------------------------------------------------------------
+
+struct SymbolShape {
+  int16_t divisions;  // the full turn is cut into this many angle steps
+  const char* steps;  // digit: steps on radius 50; letter A..J: steps on radius 20
+};
+
+// Entries for the observer numbers 2..15 (1 is the circle).
+static constexpr SymbolShape kSymbolShapes[16] = {
+    {0, ""},            {0, ""},
+    {8, "12222"},       // 2 square, corners on the diagonals
+    {8, "02222"},       // 3 diamond, corners on the axes
+    {8, "1B1B1B1B1"},   // 4 four-pointed star, points on the diagonals
+    {12, "04444"},      // 5 triangle, apex up
+    {10, "0B1B1B1B1B1"},  // 6 five-pointed star, point up
+    {10, "022222"},     // 7 pentagon, corner up
+    {8, "0B1B1B1B1"},   // 8 four-pointed star, points on the axes
+    {12, "24444"},      // 9 triangle, apex down
+    {10, "1B1B1B1B1B1"},  // 10 five-pointed star, point down
+    {10, "122222"},     // 11 pentagon, corner down
+    {12, "1262626"},    // 12 crossed figure of three strokes
+    {12, "3262626"},    // 13 the same, turned
+    {12, "34444"},      // 14 triangle, apex left
+    {12, "14444"},      // 15 triangle, apex right
+};
+
+static constexpr long double kTwoPi = 6.283185307179586476925L;
+
+std::string ObserverSymbol(int32_t x, int32_t y, int16_t observer) {
+  if (observer < 1 || observer > 15) return {};
+  if (observer == 1) return "PU" + IntCoordinate(x) + "," + IntCoordinate(y) + ";CI50;";
+  const SymbolShape& shape = kSymbolShapes[observer];
+  const long double step = kTwoPi / shape.divisions;
+  std::string text = "PU";
+  int sum = 0;
+  bool first = true;
+  for (const char* c = shape.steps; *c != '\0'; ++c) {
+    double radius = 50;
+    if (*c >= '0' && *c <= '9') {
+      sum += *c - '0';
+    } else {
+      sum += *c - 'A';
+      radius = 20;
+    }
+    double s = 0, co = 0;
+    SinCos(static_cast<double>(sum * step), s, co);
+    text += RealCoordinate(x - radius * s) + "," + RealCoordinate(y + radius * co);
+    text += first ? ";PD" : ",";
+    first = false;
+  }
+  text.back() = ';';
+  return text;
+}
+
+// ---- Texts and pens -------------------------------------------------------------------------
+
+std::string OptionalText(std::string_view s) {
+  return runOptions.plotTexts ? std::string(s) : std::string();
+}
+
+std::string PenSelect(uint8_t pen) {
+  if (!runOptions.colour) pen = 1;
+  else if (pen > 1) pen = static_cast<uint8_t>((pen - 2) % 7 + 2);
+  if (pen == currentPen) return {};
+  currentPen = pen;
+  return "SP" + IntToText(pen, 0) + ";";
+}
+
+// ---- Numeric helpers ------------------------------------------------------------------------
+
+static constexpr long double kLn10 = 2.302585092994045684018L;
+
+double FluxRatio(double dm) {
+  return static_cast<double>(
+      std::exp(kLn10 * -0.4L * static_cast<long double>(dm) * objectInfo.fluxExponent));
+}
+
+double NiceStep(double x) {
+  long double e = std::log(static_cast<long double>(x)) / kLn10;
+  e = e < 0 ? TruncReal(e) - 1 : TruncReal(e);
+  // The power of ten is held as a 64-bit real, so that x = 0.001 gives m = 1 exactly.
+  const double p = static_cast<double>(std::exp(kLn10 * e));
+  const double m = x / p;
+  if (m > 5) return p * 10;
+  if (m > 2) return p * 5;
+  if (m > 1) return p * 2;
+  return p;
+}
+
+// ---- Plot files -----------------------------------------------------------------------------
+
+void OpenPlotFile(PlotFile& plot, int position) {
+  plot.file = CreateFile(PlotFileName(position));
+  PlotWrite(plot, kPlotHeader);
+}
+
+void PlotWrite(PlotFile& plot, std::string_view text) {
+  if (plot.file != nullptr && !text.empty()) std::fwrite(text.data(), 1, text.size(), plot.file);
+}
+
+void ClosePlotFile(PlotFile& plot) {
+  if (plot.file != nullptr) std::fclose(plot.file);
+  plot.file = nullptr;
+}
+
+void WriteCreditAndClose(PlotFile& plot, bool optional) {
+  std::string text = "SI0.075,0.15;PU100,50;LB";
+  text += optional ? OptionalText(CreditText) : std::string(CreditText);
+  text += kLabelEnd;
+  text += ";SP;";
+  PlotWrite(plot, text);
+  ClosePlotFile(plot);
+}
+
+void WriteStubPlot() {
+  PlotFile plot;
+  OpenPlotFile(plot, kScanPlot);
+  std::string text = "PU100,100;SI0.4,0.6;LBPas d'analyse";
+  text += kLabelEnd;
+  text += ";SP;";
+  text += kLabelLineEnd;
+  PlotWrite(plot, text);
+  ClosePlotFile(plot);
+}
