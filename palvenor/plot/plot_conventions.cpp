@@ -2,11 +2,13 @@
 // axis helpers shared by every plot file.
 #include "palvenor/plot/plot_conventions.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "palvenor/astro/numbers.h"
 #include "palvenor/astro/text.h"
 #include "palvenor/astro/trigonometry.h"
+#include "palvenor/catalogue/html_text.h"
 #include "palvenor/run/files.h"
 #include "palvenor/run/records.h"
 
@@ -96,6 +98,38 @@ std::string PenSelect(uint8_t pen) {
   if (pen == currentPen) return {};
   currentPen = pen;
   return "SP" + IntToText(pen, 0) + ";";
+}
+
+// ---- Observer legend -----------------------------------------------------------------------
+
+// Number of symbol numbers 1..15 that belong to observer i.
+static int SymbolCount(int observer) {
+  int n = 0;
+  for (int c = 1; c <= kMaxObservers; ++c) n += observerTable.symbolObserver[c] == observer;
+  return n;
+}
+
+std::string ObserverLegend(const ObserverLegendLayout& layout) {
+  int widest = 0;
+  for (int i = 1; i <= observerTable.count; ++i) widest = std::max(widest, SymbolCount(i));
+  std::string text;
+  for (int i = 1; i <= observerTable.count && i <= kMaxObservers; ++i) {
+    const int32_t x0 = ((i - 1) % layout.columns) * layout.columnStep + widest * 120 + 130;
+    const int32_t y0 = layout.top - ((i - 1) / layout.columns) * layout.rowStep;
+    int counter = SymbolCount(i);
+    for (int c = 1; c <= kMaxObservers; ++c) {
+      if (observerTable.symbolObserver[c] != i) continue;
+      text += PenSelect(static_cast<uint8_t>(c + 1));
+      text += ObserverSymbol(x0 - counter * 120, y0 + 50, static_cast<int16_t>(c));
+      --counter;
+    }
+    text += PenSelect(1);
+    text += "PU" + IntCoordinate(x0) + "," + IntCoordinate(y0) + ";LB";
+    text += ConvertText(kConvertPlotLabel, observerTable.names[i]);
+    text += kLabelEnd;
+    text += ';';
+  }
+  return text;
 }
 
 // ---- Numeric helpers ------------------------------------------------------------------------

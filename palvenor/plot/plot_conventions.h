@@ -79,6 +79,23 @@ double FluxRatio(double dm);
 // (3 gives 5, 0.7 gives 1, 12 gives 20, 1 gives 1).
 double NiceStep(double x);
 
+// Where the legend of the observers stands: `columns` names per row, `columnStep` units apart,
+// rows `rowStep` units apart going down from y = `top`.
+struct ObserverLegendLayout {
+  int16_t columns;
+  int16_t columnStep;
+  int16_t top;
+  int16_t rowStep;
+};
+inline constexpr ObserverLegendLayout kFourColumnLegend{4, 2600, 325, 175};   // phase, time lines
+inline constexpr ObserverLegendLayout kThreeColumnLegend{3, 1800, 600, 150};  // polar plot
+
+// The legend of the observers of ObserverTable: for each observer its symbols in a row (each
+// after PenSelect (symbol + 1)), the last one 120 units left of its name, then PenSelect (1) and
+// its name through ConvertText mode 2. Names start at x = column x step + W x 120 + 130, W the
+// largest number of symbols of one observer.
+std::string ObserverLegend(const ObserverLegendLayout& layout);
+
 // One plot file being written. A file that cannot be created takes every write silently: plot
 // failures are not reported and the run goes on.
 struct PlotFile {

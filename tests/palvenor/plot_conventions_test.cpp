@@ -201,3 +201,65 @@ TEST_F(PlotConventions, CreditLabelWithAndWithoutTexts) {
 }
 
 }  // namespace
+
+namespace {
+
+// Positions "PUx,y;LB" of the names in a legend text.
+std::vector<std::pair<long, long>> NamePositions(const std::string& text) {
+  std::vector<std::pair<long, long>> positions;
+  for (std::size_t at = text.find(";LB"); at != std::string::npos; at = text.find(";LB", at + 1)) {
+    const std::size_t pu = text.rfind("PU", at);
+    const auto points = Vertices(text.substr(pu, at - pu + 1));
+    positions.push_back(points.front());
+  }
+  return positions;
+}
+
+TEST_F(PlotConventions, LegendOfOneObserverWithThreeSymbols) {
+  observerTable.count = 1;
+  observerTable.names[1] = "Dupont";
+  for (int c : {1, 4, 7}) observerTable.symbolObserver[c] = 1;
+  EXPECT_EQ(ObserverLegend(kFourColumnLegend),
+            "SP1;" + ObserverSymbol(130, 375, 1) + ObserverSymbol(250, 375, 4) +
+                ObserverSymbol(370, 375, 7) + "PU490,325;LBDupont\x03;");
+  EXPECT_EQ(ObserverSymbol(130, 375, 1), "PU130,375;CI50;");
+}
+
+TEST_F(PlotConventions, LegendRowsAndColumns) {
+  struct Case {
+    ObserverLegendLayout layout;
+    int observers;
+    std::vector<std::pair<long, long>> want;
+  };
+  // Observers own 2, 1, 3 symbols (then one each): the widest has 3, names start at 490.
+  const Case cases[] = {
+      {kThreeColumnLegend, 4, {{490, 600}, {2290, 600}, {4090, 600}, {490, 450}}},
+      {kFourColumnLegend, 5, {{490, 325}, {3090, 325}, {5690, 325}, {8290, 325}, {490, 150}}},
+      {kFourColumnLegend, 9, {{490, 325}, {3090, 325}, {5690, 325}, {8290, 325}, {490, 150},
+                              {3090, 150}, {5690, 150}, {8290, 150}, {490, -25}}},
+  };
+  const int owner[16] = {0, 1, 1, 2, 3, 3, 3, 4, 5, 6, 7, 8, 9, 0, 0, 0};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.observers);
+    ResetRunRecords();
+    observerTable.count = static_cast<uint8_t>(c.observers);
+    for (int s = 1; s <= 15; ++s)
+      if (owner[s] <= c.observers) observerTable.symbolObserver[s] = static_cast<uint8_t>(owner[s]);
+    for (int i = 1; i <= c.observers; ++i) observerTable.names[i] = "N" + std::to_string(i);
+    EXPECT_EQ(NamePositions(ObserverLegend(c.layout)), c.want);
+  }
+}
+
+TEST_F(PlotConventions, LegendPensWithColourAndAccentedNames) {
+  runOptions.colour = true;
+  observerTable.count = 2;
+  observerTable.names[1] = "L\x82on";  // CP437 e acute
+  observerTable.names[2] = "Zo\x89";
+  observerTable.symbolObserver[2] = 1;
+  observerTable.symbolObserver[9] = 2;
+  EXPECT_EQ(ObserverLegend(kFourColumnLegend),
+            "SP3;" + ObserverSymbol(130, 375, 2) + "SP1;PU250,325;LBLeon\x03;" + "SP3;" +
+                ObserverSymbol(2730, 375, 9) + "SP1;PU2850,325;LBZoe\x03;");
+}
+
+}  // namespace
