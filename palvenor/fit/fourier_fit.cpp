@@ -1,0 +1,184 @@
+// The fit iteration of the Fourier light-curve model: model rows, solves, scatter, damped
+// update, stopping counter, console display, and the final reduction to packet 1.
+#include "palvenor/fit/fourier_fit.h"
+
+#include <cmath>
+#include <string>
+
+#include "palvenor/astro/numbers.h"
+#include "palvenor/astro/text.h"
+#include "palvenor/astro/trigonometry.h"
+#include "palvenor/fit/fit_constants.h"
+#include "palvenor/fit/least_squares.h"
+#include "palvenor/run/console.h"
+#include "palvenor/run/preparation.h"
+
+static const char kPlusMinus = static_cast<char>(241);  // CP437
+
+FitModel CurrentFitModel() {
+  FitModel model;
+  model.epoch = objectInfo.epoch;
+  model.packets = packetTable.count < 1 ? 1 : packetTable.count;
+  model.degree = objectInfo.fitDegree;
+  model.shift = objectInfo.noFundamental ? 1 : 0;
+  return model;
+}
+
+// The partials and the residual of one measurement.
+static void ComputeModelRow(const FitModel& model, const CoefficientTable& table, double omega,
+                            double period, const Observation& obs, WorkRow& row) {
+  const int z = model.packets;
+  const int k = PeriodEntry(z, model.degree);
+  const double phi = static_cast<double>((obs.time - model.epoch) * static_cast<long double>(omega));
+  row.partial[1] = 1;
+  for (int p = 2; p <= z; ++p) row.partial[p] = 0;
+  long double v = table.entry[1].value;
+  if (obs.packet != 1 && obs.packet <= z) {
+    row.partial[obs.packet] = 1;
+    v += table.entry[obs.packet].value;
+  }
+  long double sum = 0;  // sum over h of (h + s) (a_h sin - b_h cos)
+  const bool excluded = obs.flag == 'X';
+  for (int h = 1; h <= model.degree; ++h) {
+    const int order = h + model.shift;
+    double s = 0, c = 0;
+    SinCos(static_cast<double>(order * static_cast<long double>(phi)), s, c);
+    const double a = table.entry[CosineEntry(z, h)].value;
+    const double b = table.entry[SineEntry(z, h)].value;
+    v += static_cast<long double>(a) * c;
+    v += static_cast<long double>(b) * s;
+    sum += order * (static_cast<long double>(a) * s - static_cast<long double>(b) * c);
+    row.partial[CosineEntry(z, h)] = excluded ? 0 : c;
+    row.partial[SineEntry(z, h)] = excluded ? 0 : s;
+  }
+  row.partial[k] = excluded ? 0 : static_cast<double>(phi / static_cast<long double>(period) * sum);
+  row.residual = static_cast<float>(obs.magnitude - v);
+}
+
+void ComputeModelRows(const FitModel& model, const CoefficientTable& table,
+                      ObservationStore& store) {
+  const double period = table.entry[PeriodEntry(model.packets, model.degree)].value;
+  const double omega = static_cast<double>(kTwoPi / period);
+  for (int i = 1; i <= store.count; ++i) {
+    ComputeModelRow(model, table, omega, period, store.observation[i], store.workRow[i]);
+  }
+}
+
+// sqrt(sum of weight (residual - sum of partial_j x_j)^2 / divisor) over the rows 1..m.
+static double WeightedScatter(const ObservationStore& store, const CoefficientTable& table,
+                              int n, int divisor) {
+  long double total = 0;
+  for (int i = 1; i <= store.count; ++i) {
+    const WorkRow& row = store.workRow[i];
+    long double fitted = 0;
+    for (int j = 1; j <= n; ++j) fitted += row.partial[j] * static_cast<long double>(table.entry[j].value);
+    const long double r = row.residual - fitted;
+    total += row.weight * r * r;
+  }
+  // A single measurement leaves no degree of freedom: its scatter is taken over one.
+  if (divisor < 1) divisor = 1;
+  return static_cast<double>(std::sqrt(total / divisor));
+}
+
+int NextStopCounter(int counter, bool converged) {
+  if (converged) return counter > 0 ? kConvergedRunCounter : counter + 1;
+  return counter > 0 ? counter + 1 : 1;
+}
+
+std::string FitDisplayText(const FitModel& model, const CoefficientTable& table, double f,
+                           const std::string& epochText) {
+  const int z = model.packets, h = model.degree, s = model.shift;
+  const CoefficientEntry& period = table.entry[PeriodEntry(z, h)];
+  std::string text = "E=" + epochText + "\n";
+  text += "T=" + RealToText(period.value, 0, 8) + kPlusMinus + RealToText(period.error, 0, 8) + "\n";
+  text += "f=" + RealToText(f, 0, 3) + "\n";
+  const int lines = MaxInt(static_cast<int16_t>(h), static_cast<int16_t>(z));
+  for (int i = 1; i <= lines; ++i) {
+    if (i > 1) text += "\n";
+    if (i <= h) {
+      const CoefficientEntry& a = table.entry[CosineEntry(z, i)];
+      const CoefficientEntry& b = table.entry[SineEntry(z, i)];
+      const std::string order = IntToText(i + s, 0);
+      text += "a" + order + "=" + RealToText(a.value, 7, 4) + kPlusMinus + RealToText(a.error, 6, 4);
+      text += "  b" + order + "=" + RealToText(b.value, 7, 4) + kPlusMinus + RealToText(b.error, 6, 4);
+    } else {
+      text += std::string(36, ' ');
+    }
+    if (i <= z) {
+      const CoefficientEntry& c = table.entry[i];
+      text += "  c" + IntToText(i, 0) + "=" + RealToText(c.value, 8, 4) + kPlusMinus +
+              RealToText(c.error, 6, 4);
+    }
+  }
+  text += "\n";
+  return text;
+}
+
+// Half of each correction 1..n is applied; true when every step is within the threshold.
+static bool DampedUpdate(CoefficientTable& table, int n) {
+  bool converged = true;
+  for (int j = 1; j <= n; ++j) {
+    CoefficientEntry& entry = table.entry[j];
+    const double step = kDampingFactor * entry.value;
+    entry.value = entry.previous + step;
+    if (std::fabs(step) > kConvergenceStep) converged = false;
+  }
+  return converged;
+}
+
+// One iteration up to the damped update; returns whether it converged.
+static bool FitIteration(const FitModel& model, char answer) {
+  const int k = PeriodEntry(model.packets, model.degree);
+  const int count = observationStore.count;
+  foldingPeriod = coefficientTable.entry[k].value;
+  ComputeModelRows(model, coefficientTable, observationStore);
+  for (int j = 1; j <= k; ++j) coefficientTable.entry[j].previous = coefficientTable.entry[j].value;
+  const int n = answer == 'O' ? k : k - 1;
+  SolveNormalEquations(count, n);
+  fitScatter = WeightedScatter(observationStore, coefficientTable, n, count - 1);
+  if (answer == 'O') SolveNormalEquations(count, k - 1);
+  return DampedUpdate(coefficientTable, n);
+}
+
+// True when a key was pressed and it is Escape; any other key is consumed and ignored.
+static bool EscapePressed() {
+  if (!ConsoleKeyPressed()) return false;
+  return ConsoleReadKey() == kEscapeKey;
+}
+
+int RunFit(char answer) {
+  const FitModel model = CurrentFitModel();
+  char a = answer == 'O' ? 'P' : 'N';
+  int counter = 0;
+  int iterations = 0;
+  for (;;) {
+    const bool converged = FitIteration(model, a);
+    ++iterations;
+    counter = NextStopCounter(counter, converged);
+    ConsoleGotoXY(1, 2);
+    ConsoleWrite(FitDisplayText(model, coefficientTable, fitScatter, EpochText));
+    if (a == 'P') a = 'O';
+    const bool escape = EscapePressed();
+    if (escape || counter == 0 || counter == kMaxStopCounter) break;
+  }
+  return iterations;
+}
+
+void ApplyFit() {
+  const double e1 = coefficientTable.entry[1].error;
+  for (int i = 1; i <= observationStore.count; ++i) {
+    Observation& obs = observationStore.observation[i];
+    const int p = obs.packet;
+    if (p == 1 || p < 1 || p > kMaxPackets) continue;
+    obs.magnitude = static_cast<float>(obs.magnitude - coefficientTable.entry[p].value);
+    if (obs.flag == 'X') continue;
+    const double ep = coefficientTable.entry[p].error;
+    const long double sigma = obs.sigma;
+    const long double variance = sigma * sigma + static_cast<long double>(e1) * e1 -
+                                 2.0f * covarianceMatrix.element[1][p] * static_cast<long double>(e1) * ep +
+                                 static_cast<long double>(ep) * ep;
+    // The sum can only fall below 0 through a strong correlation of the offsets; the error is
+    // then kept rather than made undefined.
+    if (variance > 0 && std::isfinite(variance)) obs.sigma = static_cast<float>(std::sqrt(variance));
+  }
+}
