@@ -8,6 +8,7 @@
 #include "palvenor/run/command_line.h"
 #include "palvenor/run/console.h"
 #include "palvenor/run/observation_reader.h"
+#include "palvenor/run/preparation.h"
 #include "palvenor/run/records.h"
 
 // The closing credits, written after an empty line at the normal end of the run.
@@ -33,7 +34,9 @@ static void CreateStore() {
 }
 
 // The analysis of the selected object, from its preparation to its output files.
-static void AnalyseObject() {}
+static void AnalyseObject() {
+  PrepareObservations();
+}
 
 static void EndRun() {
   ReleaseObservationStore(observationStore);
