@@ -1,5 +1,179 @@
 // The /FORM= converter: foreign column files to observation-file lines.
+//
+// Each line of the input is cleaned ("/" and ":" become blanks, runs of blanks one blank) and
+// taken by its folded first word: NOM opens an object, FMT changes the form, CST the symbol and
+// packet numbers, MES is copied; every other line is a measurement read through the letters of
+// the current form. A measurement whose date or magnitude reads 0 (headers, comments, lines
+// that do not fit the form) is dropped.
 #include "palvenor/formconv/form_conversion.h"
 
-void ConvertObservationFormat(const std::string&, const std::string&, const std::string&, uint8_t,
-                              uint8_t, double) {}
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "palvenor/astro/calendar.h"
+#include "palvenor/astro/numbers.h"
+#include "palvenor/astro/text.h"
+#include "palvenor/formconv/foreign_text.h"
+#include "palvenor/formconv/measurement_line.h"
+#include "palvenor/formconv/object_block.h"
+#include "palvenor/run/fields.h"
+#include "palvenor/run/files.h"
+
+inline constexpr long double kDaysPerHour = 1.0L / 24;       // 80-bit
+inline constexpr long double kDaysPerMinute = 1.0L / 1440;   // 80-bit
+inline constexpr long double kDaysPerSecond = 1.0L / 86400;  // 80-bit
+
+// The state of one conversion.
+struct FormState {
+  std::string form;     // the letters of the measurement columns
+  uint8_t symbol = 1;   // symbol number of the measurements
+  uint8_t packet = 1;   // packet number of the measurements
+  double defaultError = 0;  // error written when a line gives none (mag)
+};
+
+// What the form letters read from one measurement line.
+struct MeasurementFields {
+  double year = 0, month = 0, day = 0, hours = 0, minutes = 0, seconds = 0;
+  double date = 0;       // Julian day (days)
+  double magnitude = 0;  // (mag)
+  double error = 0;      // (mag)
+  char flag = 'T';
+  long double comparisonSum = 0;  // comparison magnitudes that read as numbers
+  int comparisonCount = 0;
+};
+
+// "/" and ":" become blanks, then every run of blanks becomes one blank.
+static std::string CleanLine(std::string_view line) {
+  std::string clean;
+  for (char c : line) {
+    if (c == '/' || c == ':') c = ' ';
+    if (c == ' ' && !clean.empty() && clean.back() == ' ') continue;
+    clean += c;
+  }
+  return clean;
+}
+
+// The Julian day of a D column: a Julian day, or one less 2440000 (0 < v < 10000), less
+// 2400000 (40000 < v < 60000), or a calendar date YYYYMMDD.ddd (v > 19700101).
+static double DateColumn(double value) {
+  const long double v = value;
+  if (v > 0 && v < 10000) return static_cast<double>(v + 2440000);
+  if (v > 40000 && v < 60000) return static_cast<double>(v + 2400000);
+  if (v > 19700101) {
+    const long double year = TruncReal(v / 10000);
+    const long double yearMonth = TruncReal(v / 100);
+    return JulianDay(static_cast<double>(year), static_cast<double>(yearMonth - year * 100),
+                     static_cast<double>(v - yearMonth * 100));
+  }
+  return value;
+}
+
+// A two-digit year of an A column: below 10 in this century, 10 to 99 in the last.
+static double YearColumn(double value) {
+  if (value < 10) return value + 2000;
+  if (value < 100) return value + 1900;
+  return value;
+}
+
+// Applies one form letter; the letters a and b take no column.
+static void ApplyFormLetter(char letter, std::string& line, MeasurementFields& m) {
+  if (letter == 'a' || letter == 'b') {
+    m.flag = letter == 'a' ? 'A' : 'B';
+    return;
+  }
+  const std::string token = NextWord(line);
+  const double value = RealOfText(token);
+  switch (letter) {
+    case 'D': m.date = DateColumn(value); break;
+    case 'A': m.year = YearColumn(value); break;
+    case 'M': m.month = value; break;
+    case 'J': m.day = value; break;
+    case 'h': m.hours = value; break;
+    case 'm': m.minutes = value; break;
+    case 's': m.seconds = value; break;
+    case 'V': m.magnitude = value; break;
+    case 'v': m.magnitude = -value; break;
+    case 'I': m.error = value; break;
+    case 'R': {
+      long double comparison = 0;
+      if (ReadNumberText(token, false, comparison)) {
+        m.comparisonSum += comparison;
+        ++m.comparisonCount;
+      }
+      break;
+    }
+    default: break;  // a column to skip
+  }
+}
+
+// A measurement line read through the form; false when it is dropped.
+static bool ReadMeasurement(std::string line, const std::string& form, MeasurementFields& m) {
+  for (char letter : form) ApplyFormLetter(letter, line, m);
+  if (form.find('D') == std::string::npos) {
+    m.date = static_cast<double>(JulianDay(m.year, m.month, m.day) + m.hours * kDaysPerHour +
+                                 m.minutes * kDaysPerMinute + m.seconds * kDaysPerSecond);
+  }
+  if (m.date == 0 || m.magnitude == 0) return false;
+  if (m.comparisonCount > 0) {
+    m.magnitude = static_cast<double>(m.magnitude - m.comparisonSum / m.comparisonCount);
+  }
+  // Numbers beyond the range of a real (1e999) cannot be written as a date or a magnitude.
+  return std::isfinite(m.date) && std::isfinite(m.magnitude) && std::isfinite(m.error);
+}
+
+static void ConvertMeasurement(const std::string& line, const FormState& state,
+                               std::FILE* output) {
+  MeasurementFields m;
+  if (!ReadMeasurement(line, state.form, m)) return;
+  const double error = m.error != 0 ? m.error : state.defaultError;
+  WriteObservationLine(output, MeasurementLine(state.symbol, state.packet, m.date, m.flag,
+                                               m.magnitude, error));
+}
+
+// CST symbol packet: a number whose low byte is 0 leaves its setting as it is.
+static void ChangeNumbers(std::string rest, FormState& state) {
+  const auto symbol = static_cast<uint8_t>(IntOfText(NextWord(rest)));
+  const auto packet = static_cast<uint8_t>(IntOfText(NextWord(rest)));
+  if (symbol != 0) state.symbol = symbol;
+  if (packet != 0) state.packet = packet;
+}
+
+// NOM name: the name is what follows the keyword's three characters (a blank that the cleaning
+// left ahead of the keyword does not count), without its leading blanks.
+static void StartObject(const std::string& line, FormState& state, std::FILE* output) {
+  std::string name = line.substr(line.find_first_not_of(' ') + 3);
+  name.erase(0, std::min(name.find_first_not_of(' '), name.size()));
+  WriteObjectBlock(output, NumberedObjectName(name));
+  state.symbol = 1;
+  state.packet = 1;
+}
+
+static void ConvertLine(const std::string& rawLine, FormState& state, std::FILE* output) {
+  const std::string line = CleanLine(rawLine);
+  std::string rest = line;
+  const std::string keyword = FoldText(NextWord(rest));
+  if (keyword == "NOM") {
+    StartObject(line, state, output);
+  } else if (keyword == "FMT") {
+    state.form = rest;
+  } else if (keyword == "CST") {
+    ChangeNumbers(rest, state);
+  } else if (keyword == "MES") {
+    WriteObservationLine(output, line);
+  } else {
+    ConvertMeasurement(line, state, output);
+  }
+}
+
+void ConvertObservationFormat(const std::string& formCode, const std::string& inputName,
+                              const std::string& outputName, uint8_t symbol, uint8_t packet,
+                              double defaultError) {
+  const std::string text = ReadForeignText(inputName);
+  std::FILE* output = CreateFile(outputName);
+  FormState state{formCode, symbol, packet, defaultError};
+  std::string line;
+  std::size_t position = 0;
+  while (ReadFormLine(text, position, line)) ConvertLine(line, state, output);
+  if (output != nullptr) std::fclose(output);
+}
