@@ -89,10 +89,16 @@ static std::string NearestMidnightDate(double jd) {
   return CutText(WithDateDashes(RealToText(packed, 8, 0)), kDateTextLength);
 }
 
-// The date YYYY-MM-DD.ddddd of a Julian day, with the fraction of the day.
+// The date YYYY-MM-DD.ddddd of a Julian day, with the fraction of the day. A time less than
+// half a unit of the fifth decimal before midnight is written as the following day .00000, so
+// that the last day of a month never reads as its 32nd.
 static std::string DateWithDayFraction(double jd) {
   double y, m, d;
   CalendarDate(jd, y, m, d);
+  if (RealToText(static_cast<double>(FracReal(d)), 0, 5) == "1.00000") {
+    const long double midnight = RoundHalfEven(static_cast<long double>(jd) + 0.5L) - 0.5L;
+    CalendarDate(static_cast<double>(midnight), y, m, d);
+  }
   const double packed = static_cast<double>((static_cast<long double>(y) * 100 + m) * 100 + d);
   return CutText(WithDateDashes(RealToText(packed, 14, 5)), kEpochTextLength);
 }

@@ -169,6 +169,10 @@ TEST(PrepareObservations, EpochTextWithFiveDecimals) {
       {2451544.5, "2000-01-01.00000"},
       {2451545.25, "2000-01-01.75000"},
       {2455368.123456, "2010-06-20.62346"},
+      {2451984.499999, "2001-03-16.00000"},  // rounds up to the following midnight
+      {2452000.499999, "2001-04-01.00000"},  // the end of March is not read as March 32
+      {2451179.499997, "1999-01-01.00000"},  // nor the end of the year as December 32
+      {2452000.49999, "2001-03-31.99999"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
