@@ -107,10 +107,10 @@ static void CarrySixty(std::string& text, int wholeWidth, int wholeWrap) {
   text.replace(point + 1, 2, "00");
   const std::string whole = text.substr(0, point);
   if (whole.find('-') != std::string::npos) return;  // negative packed values are left as written
-  int units = std::atoi(whole.c_str()) + 1;
+  long long units = std::strtoll(whole.c_str(), nullptr, 10) + 1;
   if (wholeWrap > 0 && units >= wholeWrap) units = 0;
-  char buffer[16];
-  std::snprintf(buffer, sizeof buffer, "%*d", wholeWidth, units);
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%*lld", wholeWidth, units);
   text.replace(0, point, buffer);
 }
 
