@@ -59,7 +59,8 @@ int RunPalvenor(int argc, char** argv) {
     ReleaseObservationStore(observationStore);
     return 0;
   }
-  if (observationStore.count > 0) AnalyseObject();
+  // Measurements ahead of the first object belong to no object when none is selected.
+  if (runOptions.selectedNumber != 0 && observationStore.count > 0) AnalyseObject();
   EndRun();
   return 0;
 }

@@ -78,6 +78,11 @@ TEST_F(DriverRun, WithoutArgumentsListsTheObjects) {
   EXPECT_EQ(run.output, kObjectList + kCredits);
 }
 
+TEST_F(DriverRun, MeasurementsAheadOfTheFirstObjectAreNotAnalysedWithoutSelector) {
+  WriteFile("palvenor.obs", " 1 1 2451984.40000  T 11.000 0.010\n" + kObservations);
+  EXPECT_EQ(RunProgram("").output, kObjectList + kCredits);
+}
+
 TEST_F(DriverRun, FileNameCaseDoesNotMatter) {
   WriteFile("PALVENOR.OBS", kObservations);
   EXPECT_EQ(RunProgram("").output, kObjectList + kCredits);
