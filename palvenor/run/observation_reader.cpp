@@ -36,7 +36,7 @@ static constexpr float kDefaultSigma = 0.02f;           // mag, for an error fie
 // Text maxima of the records.
 static constexpr std::size_t kNameLength = 21;
 static constexpr std::size_t kShortTextLength = 25;
-static constexpr std::size_t kOutputNameLength = 6;
+static constexpr int kOutputNameLength = 6;  // columns 5-10
 static constexpr std::size_t kCreditLength = 51;
 static constexpr std::size_t kCommentLength = 127;
 static constexpr std::size_t kObserverNameLength = 50;
@@ -261,7 +261,9 @@ static void HandleObjectLine(const std::string& keyword, const std::string& line
   if (keyword == "ANO") {
     object.replacementName = KeywordText(line, kShortTextLength);
   } else if (keyword == "FIS") {
-    if (object.outputName.empty()) object.outputName = SafeOutputName(TextField(line, 5, 6));
+    if (object.outputName.empty()) {
+      object.outputName = SafeOutputName(TextField(line, 5, kOutputNameLength));
+    }
   } else if (keyword == "NOC") {
     object.alias = KeywordText(line, kShortTextLength);
   } else if (keyword == "ASC") {
