@@ -2,12 +2,14 @@
 #include "palvenor/run/command_line.h"
 
 #include "palvenor/astro/text.h"
+#include "palvenor/formconv/alcdef_import.h"
 #include "palvenor/formconv/form_conversion.h"
 #include "palvenor/run/console.h"
 #include "palvenor/run/cp437.h"
 #include "palvenor/run/fields.h"
 
 static constexpr std::size_t kPrefixLength = 6;          // "/FORM=" and "/FICH="
+static constexpr std::size_t kAlcdefPrefixLength = 8;    // "/ALCDEF="
 static constexpr std::size_t kFileNameLength = 80;
 static constexpr std::size_t kSelectorLength = 21;
 
@@ -70,6 +72,10 @@ CommandLineOutcome HandleArgument(const std::string& platformArgument, RunOption
     const std::string name = CutText(argument.substr(kPrefixLength), kFileNameLength);
     if (!name.empty()) options.observationFile = name;
     return CommandLineOutcome::kGoOn;
+  }
+  if (FoldText(CutText(argument, kAlcdefPrefixLength)) == "/ALCDEF=") {
+    const bool converted = HandleAlcdefArgument(argument);
+    return converted ? CommandLineOutcome::kGoOn : CommandLineOutcome::kStopRun;
   }
   const std::string folded = FoldText(argument);
   if (HandleSwitch(folded, options, object)) return CommandLineOutcome::kGoOn;

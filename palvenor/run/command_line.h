@@ -14,7 +14,7 @@
 
 enum class CommandLineOutcome {
   kGoOn,     // the run goes on with the options set
-  kStopRun,  // the /FORM= usage was shown: the run ends (exit code 0)
+  kStopRun,  // the /FORM= or /ALCDEF= usage was shown: the run ends (exit code 0)
 };
 
 // Sets `options` (and clears object.outputName for /CR) from argv[1..argc-1].
