@@ -17,7 +17,10 @@
 #include "palvenor/astro/text.h"
 #include "palvenor/astro/trigonometry.h"
 #include "palvenor/catalogue/html_text.h"
+#include "palvenor/fit/fourier_fit.h"
+#include "palvenor/plot/curve_analysis.h"
 #include "palvenor/plot/plot_conventions.h"
+#include "palvenor/run/preparation.h"
 
 inline constexpr long double kTwoPi = 6.283185307179586476925L;  // 80-bit
 inline constexpr long double kHour = 1.0L / 24.0L;               // days, 80-bit
@@ -251,4 +254,21 @@ void WriteTimeLine(int k, const TimeLineData& data, double& currentPeriod) {
   PlotWrite(plot, ";DI1,0;");
   if (k != 3) PlotWrite(plot, ObserverLegend(kFourColumnLegend));
   WriteCreditAndClose(plot, false);
+}
+
+void WriteTimeLines(double currentJulianDay) {
+  const FitModel model = CurrentFitModel();
+  TimeLineData data;
+  data.dataLow = curveAnalysis.dataLow;
+  data.dataHigh = curveAnalysis.dataHigh;
+  data.bandLow = curveAnalysis.bandLow;
+  data.bandHigh = curveAnalysis.bandHigh;
+  data.firstTime = firstTime;
+  data.lastTime = lastTime;
+  data.epoch = model.epoch;
+  data.packets = model.packets;
+  data.degree = model.degree;
+  data.shift = model.shift;
+  data.currentJulianDay = currentJulianDay;
+  for (int k = 1; k <= 3; ++k) WriteTimeLine(k, data, currentPeriod);
 }

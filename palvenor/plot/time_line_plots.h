@@ -47,6 +47,8 @@ std::string ModelCurveText(double t0, double t1, int bottom, int height, double 
 // is the run-wide current period; time lines 1 and 3 set it to the refined period.
 void WriteTimeLine(int k, const TimeLineData& data, double& currentPeriod);
 
-// The three time lines in order, from the run-wide records; `currentJulianDay` is the moment
-// of the run (CurrentJulianDay, read once by the caller).
+// The three time lines in order, from the run-wide records (CurveAnalysis, the fit model, the
+// time span of the preparation); `currentJulianDay` is the moment of the run (CurrentJulianDay,
+// read once by the caller). Time line 1 replaces the run-wide currentPeriod by the refined
+// period.
 void WriteTimeLines(double currentJulianDay);

@@ -17,8 +17,10 @@
 #include "palvenor/astro/moon_phases.h"
 #include "palvenor/astro/time_scales.h"
 #include "palvenor/fit/fit_records.h"
+#include "palvenor/plot/curve_analysis.h"
 #include "palvenor/plot/plot_conventions.h"
 #include "palvenor/plot/time_line_plots.h"
+#include "palvenor/run/preparation.h"
 #include "palvenor/run/records.h"
 
 namespace {
@@ -74,6 +76,8 @@ struct TimeLines : ::testing::Test {
   void SetUp() override {
     ResetRunRecords();
     ResetFitRecords();
+    ResetCurveAnalysis();
+    ResetPreparationRecords();
     CreateObservationStore(observationStore);
     currentPen = 255;
     saved = std::filesystem::current_path();
@@ -306,4 +310,23 @@ TEST_F(TimeLines, FilesParseWithHp2xx) {
     const std::string log = ReadFileBytes("hp2xx.log");
     EXPECT_EQ(log.find("rror"), std::string::npos) << log;
   }
+}
+
+TEST_F(TimeLines, WriteTimeLinesReadsTheRunWideRecords) {
+  const TimeLineData data = FixtureObject();
+  curveAnalysis.dataLow = data.dataLow;
+  curveAnalysis.dataHigh = data.dataHigh;
+  curveAnalysis.bandLow = data.bandLow;
+  curveAnalysis.bandHigh = data.bandHigh;
+  firstTime = data.firstTime;
+  lastTime = data.lastTime;
+  objectInfo.epoch = data.epoch;
+  objectInfo.fitDegree = 2;
+  packetTable.count = 2;
+  currentPeriod = foldingPeriod;
+  WriteTimeLines(data.currentJulianDay);
+  EXPECT_EQ(currentPeriod, 0.3012345);
+  ExpectGolden("rhebed.hpg", "time_line_1.hpg");
+  ExpectGolden("rhebex.hpg", "time_line_2.hpg");
+  ExpectGolden("rhebey.hpg", "time_line_3.hpg");
 }
