@@ -1,0 +1,169 @@
+// The period scan: range, grid, the trials in order (window, minima, best, progress, plot) and
+// the solution of the last trial for the fit that follows.
+#include "palvenor/fit/period_scan.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "palvenor/astro/ask_real.h"
+#include "palvenor/astro/text.h"
+#include "palvenor/fit/fit_records.h"
+#include "palvenor/fit/fourier_fit.h"
+#include "palvenor/fit/scan_plot.h"
+#include "palvenor/fit/scan_trials.h"
+#include "palvenor/plot/plot_conventions.h"
+#include "palvenor/run/console.h"
+#include "palvenor/run/files.h"
+#include "palvenor/run/preparation.h"
+#include "palvenor/run/records.h"
+
+ScanSettings scanSettings;
+
+inline constexpr long double kAutoMinPeriod = 0.02L;  // days; 80-bit
+inline constexpr double kAutoMaxPeriod = 3.0;         // days
+inline constexpr double kAutoFineness = 360;
+inline constexpr double kDefaultFineness = 180;
+inline constexpr int32_t kProgressEvery = 16;
+inline constexpr int32_t kTrialsPerWindow = 64 * kScanBlock;  // scatters held at once
+
+void InsertMinimum(ScanMinima& minima, const ScanTrial& trial) {
+  int place = 1;
+  while (place <= minima.count && !(minima.entry[place].scatter > trial.scatter)) ++place;
+  if (place > kMaxScanMinima) return;
+  for (int i = std::min(minima.count, kMaxScanMinima - 1); i >= place; --i) {
+    minima.entry[i + 1] = minima.entry[i];
+  }
+  minima.entry[place] = trial;
+  if (minima.count < kMaxScanMinima) ++minima.count;
+}
+
+void TrackTrial(ScanTracker& tracker, int32_t m, double period, double scatter) {
+  tracker.window[0] = tracker.window[1];
+  tracker.window[1] = tracker.window[2];
+  tracker.window[2] = {period, scatter};
+  if (m >= 2 && tracker.window[0].scatter > tracker.window[1].scatter &&
+      tracker.window[1].scatter < tracker.window[2].scatter) {
+    InsertMinimum(tracker.minima, tracker.window[1]);
+  }
+  if (m == 0 || scatter < tracker.best.scatter) tracker.best = {period, scatter};
+}
+
+// A number typed on a line: its first word; false at the end of the input.
+static bool ReadTypedNumber(const char* question, double& value) {
+  for (;;) {
+    ConsoleWrite(question);
+    std::string line;
+    if (!ConsoleReadLine(line)) return false;
+    const std::size_t start = line.find_first_not_of(' ');
+    if (start == std::string::npos) continue;
+    const std::size_t end = line.find(' ', start);
+    long double number = 0;
+    if (ReadNumberText(line.substr(start, end == std::string::npos ? end : end - start), false, number)) {
+      value = static_cast<double>(number);
+      return true;
+    }
+  }
+}
+
+// The range typed on the console, asked again until it can be scanned. At the end of the
+// input the automatic limits stand in for the missing answers, so the questions never wait
+// for ever.
+static void AskScanRange(double span, ScanGrid& grid) {
+  for (;;) {
+    double tMin = static_cast<double>(kAutoMinPeriod), tMax = kAutoMaxPeriod;
+    const bool typed = ReadTypedNumber("Tmin: ", tMin) && ReadTypedNumber("Tmax: ", tMax);
+    if (!typed) {
+      tMin = static_cast<double>(kAutoMinPeriod);
+      tMax = kAutoMaxPeriod;
+    }
+    const double fineness = AskReal("Finnesse", kDefaultFineness, 0);
+    if (MakeScanGrid(tMin, tMax, fineness, span, grid)) return;
+    ConsoleWriteLine("Intervalle de p\x82riodes impossible: Tmin et Tmax positifs, Tmin < Tmax");
+    if (!typed && MakeScanGrid(tMin, tMax, kDefaultFineness, span, grid)) return;
+  }
+}
+
+static std::string ProgressText(int32_t m, double period, double scatter, const ScanTrial& best) {
+  return IntToText(m, 5) + RealToText(period, 12, 8) + RealToText(scatter, 7, 3) +
+         RealToText(best.period, 12, 8) + RealToText(best.scatter, 7, 3);
+}
+
+// The scatters of trials first..last, by the fast path or by the reference.
+static void ComputeScatters(const FitModel& model, const ScanData& data, const ScanGrid& grid,
+                            int32_t first, int32_t last, std::vector<double>& out) {
+  out.resize(static_cast<std::size_t>(last - first) + 1);
+  if (!scanSettings.reference) {
+    ScanScatterRange(data, grid, first, last, out.data(), scanSettings.threads);
+    return;
+  }
+  for (int32_t m = first; m <= last; ++m) {
+    out[m - first] = ScanScatterReference(model, grid, m, observationStore, coefficientTable,
+                                          covarianceMatrix);
+  }
+}
+
+// Every trial in order: tracker, console progress and plot coordinates.
+static ScanTracker RunTrials(const FitModel& model, const ScanGrid& grid, std::FILE* plot) {
+  ScanData data;
+  if (!scanSettings.reference) PrepareScanData(model, observationStore, data);
+  ScanTracker tracker;
+  std::vector<double> scatters;
+  std::string text;
+  for (int64_t first = 0; first <= grid.steps; first += kTrialsPerWindow) {
+    const int32_t last = static_cast<int32_t>(std::min<int64_t>(grid.steps, first + kTrialsPerWindow - 1));
+    ComputeScatters(model, data, grid, static_cast<int32_t>(first), last, scatters);
+    for (int32_t m = static_cast<int32_t>(first); m <= last; ++m) {
+      const double period = TrialPeriod(grid, m);
+      const double scatter = scatters[m - first];
+      TrackTrial(tracker, m, period, scatter);
+      if (m % kProgressEvery == 0 || m == grid.steps) {
+        ConsoleWrite(ProgressText(m, period, scatter, tracker.best));
+        if (ConsoleIsTerminal()) ConsoleWrite("\r");
+      }
+      AppendScanPlotPoint(grid, m, scatter, text);
+      if (text.size() >= (1u << 16)) {
+        if (plot) std::fwrite(text.data(), 1, text.size(), plot);
+        text.clear();
+      }
+    }
+  }
+  if (plot) std::fwrite(text.data(), 1, text.size(), plot);
+  return tracker;
+}
+
+static void WriteText(std::FILE* file, const std::string& text) {
+  if (file) std::fwrite(text.data(), 1, text.size(), file);
+}
+
+double ScanPeriods() {
+  FitModel model = CurrentFitModel();
+  model.degree = objectInfo.searchDegree;
+  const double span = lastTime - firstTime;
+  ScanGrid grid;
+  if (runOptions.autoMode) {
+    objectInfo.keepPeriod = true;
+    if (!MakeScanGrid(static_cast<double>(kAutoMinPeriod), kAutoMaxPeriod, kAutoFineness, span, grid)) {
+      ConsoleWriteLine("Recherche de p\x82riode impossible sur cet intervalle de dates");
+      return objectInfo.period;
+    }
+  } else {
+    if (!(span > 0)) {
+      ConsoleWriteLine("Recherche de p\x82riode impossible: toutes les mesures ont la m\x88me date");
+      return objectInfo.period;
+    }
+    AskScanRange(span, grid);
+  }
+  ConsoleWriteLine("Tnbr: " + IntToText(grid.steps, 0));
+  std::FILE* plot = CreateFile(PlotFileName(kScanPlot));
+  WriteText(plot, ScanPlotStart());
+  PrepareScanRows(model, observationStore);
+  const ScanTracker tracker = RunTrials(model, grid, plot);
+  // The fit starts from the solution of the last trial.
+  if (!scanSettings.reference) {
+    ScanScatterReference(model, grid, grid.steps, observationStore, coefficientTable, covarianceMatrix);
+  }
+  WriteText(plot, ScanPlotFinish(grid, tracker, objectInfo.name, EpochText));
+  if (plot) std::fclose(plot);
+  return tracker.best.period;
+}

@@ -1,0 +1,52 @@
+// The period scan: a linear weighted least-squares fit of the packet zero points and a Fourier
+// series of the search degree at every trial period of a range evenly spaced in frequency, the
+// scatter of each trial, the best trial and the deepest local minima, the console progress and
+// the scan plot (letter position 7).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "palvenor/fit/scan_grid.h"
+
+inline constexpr int kMaxScanMinima = 23;
+
+struct ScanTrial {
+  double period = 0;   // trial period (days)
+  double scatter = 0;  // its weighted scatter f (mag)
+};
+
+// Local minima sorted by increasing scatter (equal ones in the order found), entries 1..count.
+struct ScanMinima {
+  int count = 0;
+  ScanTrial entry[kMaxScanMinima + 1];
+};
+
+// What the scan keeps of its trials: the window of the last three, the minima and the best.
+struct ScanTracker {
+  ScanTrial window[3];  // oldest first
+  ScanTrial best;
+  ScanMinima minima;
+};
+
+// Takes trial m (0, 1, ... in order) into the window, the minima list and the best trial.
+void TrackTrial(ScanTracker& tracker, int32_t m, double period, double scatter);
+
+// Inserts a local minimum after all entries of equal or smaller scatter; the 23rd entry is lost
+// when the list is full.
+void InsertMinimum(ScanMinima& minima, const ScanTrial& trial);
+
+// How the trials are computed: the fast path on `threads` threads (0: every core), or the
+// reference loop through the solver. Settings of the program, changed by tests and benchmarks.
+struct ScanSettings {
+  bool reference = false;
+  int threads = 0;
+};
+extern ScanSettings scanSettings;
+
+// Asks for the range (or takes the automatic one), scans, writes the plot of letter position 7
+// and the console lines, and returns the best period (days). In the automatic mode sets
+// ObjectInfo.keepPeriod. Leaves the solution of the last trial in entries 1..Z + 2H of the
+// coefficient table and in the covariance matrix. A range that cannot be scanned (all
+// measurements at one time) writes a short message and returns the nominal period.
+double ScanPeriods();

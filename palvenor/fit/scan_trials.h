@@ -1,0 +1,67 @@
+// The scatter f_m of each trial period of the scan: the weighted root-mean-square residual of a
+// linear least-squares fit of the packet zero points and a Fourier series of the search degree
+// at that period (divided by the count of measurements).
+//
+// Two ways give the same values. The reference fills the work rows and calls the solver for
+// every trial, as the scan is defined; it leaves the solution of its trial in the coefficient
+// table and the covariance matrix. The fast path gets the same scatters without the solver:
+//  - the packet zero points are eliminated: each packet's weighted mean magnitude is subtracted
+//    once, and the harmonic columns are centred per packet inside the normal matrix
+//    (N~ = sum w d d' - sum over packets S_p S_p' / W_p with S_p = sum over the packet of w d);
+//  - the scatter is f^2 = (sum w r~^2 - z'z) / count with L z = b from the Cholesky factor L of
+//    N~, so no second pass over the measurements is needed;
+//  - the trial frequencies are evenly spaced, so every measurement's angle advances by a fixed
+//    step per trial: eight neighbouring trials are carried side by side (lanes) and rotated by
+//    eight steps at a time; every 1024 trials (and at the start of a range) the angles are
+//    computed afresh from the trial period, so no rounding accumulates;
+//  - the harmonics come from the fundamental by complex multiplication;
+//  - ranges are split into blocks of trials computed on all cores; a block's values depend only
+//    on its trial numbers, never on the number of threads.
+// An unknown whose centred column vanishes (all points of the fit excluded, "X") is left out as
+// the solver leaves it out.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "palvenor/fit/fit_records.h"
+#include "palvenor/fit/fourier_fit.h"
+#include "palvenor/fit/scan_grid.h"
+#include "palvenor/run/records.h"
+
+// Work rows of the scan that do not change from trial to trial: residual := magnitude,
+// partial[1] := 1, partial[2..Z] := 0 and partial[packet] := 1 for packets other than 1.
+void PrepareScanRows(const FitModel& model, ObservationStore& store);
+
+// The reference: harmonic partials of trial m into the work rows (0 for "X" points),
+// SolveNormalEquations(count, Z + 2H) into `table` and `covariance`, and f_m.
+// PrepareScanRows must have run on `store`.
+double ScanScatterReference(const FitModel& model, const ScanGrid& grid, int32_t m,
+                            ObservationStore& store, CoefficientTable& table,
+                            CovarianceMatrix& covariance);
+
+// What the fast path keeps of the measurements, prepared once per scan.
+struct ScanData {
+  int count = 0;         // all measurements, the divisor of f^2
+  int packets = 1;       // Z
+  int degree = 1;        // H
+  int shift = 0;         // s
+  double sumWr2 = 0;     // sum of w r~^2 over all measurements (r~ centred per packet)
+  double packetWeight[kMaxPackets + 1] = {};      // W_p, p = 1..Z
+  int packetBegin[kMaxPackets + 2] = {};          // fitted points of packet p: [begin, end)
+  std::vector<long double> dt;  // t - E of the fitted (not "X") points, grouped by packet (days)
+  std::vector<double> weight;   // their weights
+  std::vector<double> residual; // their magnitudes less their packet's weighted mean (mag)
+};
+
+void PrepareScanData(const FitModel& model, const ObservationStore& store, ScanData& data);
+
+// f_m for m = first..last into out[m - first] by the fast path, on `threads` threads
+// (0: every core). Blocks start at multiples of kScanBlock trials.
+inline constexpr int32_t kScanBlock = 8192;
+void ScanScatterRange(const ScanData& data, const ScanGrid& grid, int32_t first, int32_t last,
+                      double* out, int threads);
+
+// The same on the calling thread only, for one stretch of trials.
+void ScanScatterBlock(const ScanData& data, const ScanGrid& grid, int32_t first, int32_t last,
+                      double* out);
