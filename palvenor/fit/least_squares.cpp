@@ -10,7 +10,12 @@ using Matrix = double[kMaxCoefficients + 1][kMaxCoefficients + 1];
 // Working storage of the solver, fixed in size.
 Matrix normal;
 double rightSide[kMaxCoefficients + 1];
+double diagonal[kMaxCoefficients + 1];  // diagonal of the normal matrix before the inversion
 bool used[kMaxCoefficients + 1];
+
+// A pivot no larger than this share of its diagonal before the inversion is what rounding
+// leaves of a column that depends exactly on the columns already eliminated: it counts as 0.
+constexpr double kVanishingPivot = 1e-13;
 
 }  // namespace
 
@@ -34,6 +39,7 @@ static void BuildNormalEquations(const WorkRow* rows, int m, int n) {
                                           row.residual);
     }
     rightSide[i] = sum;
+    diagonal[i] = normal[i][i];
     used[i] = false;
   }
 }
@@ -85,8 +91,8 @@ void SolveNormalEquations(const WorkRow* rows, int m, int n, CoefficientTable& t
   for (int step = 1; step <= n; ++step) {
     const int q = ChoosePivot(n);
     used[q] = true;
-    // A zero (or undefined) diagonal cannot serve as a divisor: the unknown is left out.
-    if (!(std::fabs(normal[q][q]) > 0)) {
+    // A vanishing (or undefined) diagonal cannot serve as a divisor: the unknown is left out.
+    if (!(std::fabs(normal[q][q]) > kVanishingPivot * std::fabs(diagonal[q]))) {
       DropUnknown(q, n);
       continue;
     }

@@ -8,6 +8,7 @@
 #include "palvenor/run/command_line.h"
 #include "palvenor/run/console.h"
 #include "palvenor/run/observation_reader.h"
+#include "palvenor/run/period_questions.h"
 #include "palvenor/run/preparation.h"
 #include "palvenor/run/records.h"
 
@@ -36,6 +37,7 @@ static void CreateStore() {
 // The analysis of the selected object, from its preparation to its output files.
 static void AnalyseObject() {
   PrepareObservations();
+  if (!FindPeriodAndFit()) return;
 }
 
 static void EndRun() {

@@ -156,3 +156,28 @@ TEST(FitSolver, ZeroColumnIsLeftOutAndTheRestSolved) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FitSolver, DependentColumnIsLeftOut) {
+  // Column 2 equals 0.3 times column 1 (as a harmonic does when every measurement has the same
+  // phase): it is left out and the outputs stay finite.
+  std::vector<WorkRow> rows(5);
+  const float values[] = {1.0f, 1.5f, 0.5f, 2.0f};
+  for (int k = 1; k <= 4; ++k) {
+    rows[k].partial[1] = 1;
+    rows[k].partial[2] = 0.3;
+    rows[k].weight = static_cast<float>(k);
+    rows[k].residual = values[k - 1];
+  }
+  CoefficientTable table;
+  CovarianceMatrix covariance;
+  SolveNormalEquations(rows.data(), 4, 2, table, covariance);
+  EXPECT_NEAR(table.entry[1].value, (1.0 + 3.0 + 1.5 + 8.0) / 10.0, 1e-14);
+  EXPECT_EQ(table.entry[2].value, 0.0);
+  EXPECT_EQ(table.entry[2].error, 0.0);
+  EXPECT_EQ(covariance.element[1][2], 0.0);
+  EXPECT_NEAR(covariance.element[1][1], 0.1, 1e-15);
+}
+
+}  // namespace

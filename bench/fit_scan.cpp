@@ -1,0 +1,132 @@
+// Speed of the period scan on the automatic grid (0.02 to 3 days, fineness 360) for 768
+// measurements spread over 30 days: the reference trial loop through the solver against the
+// fast path, on one thread and on every core, for one packet with degree 1 and three packets
+// with degree 2. Each benchmark reports trials per second; the reference runs on a slice of the
+// grid only (it would take minutes for the whole).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "palvenor/fit/fit_records.h"
+#include "palvenor/fit/fourier_fit.h"
+#include "palvenor/fit/scan_grid.h"
+#include "palvenor/fit/scan_trials.h"
+#include "palvenor/run/records.h"
+
+namespace {
+
+struct Setup {
+  FitModel model;
+  ScanGrid grid;
+  ScanData data;
+};
+
+Setup MakeSetup(int packets, int degree) {
+  ResetRunRecords();
+  CreateObservationStore(observationStore);
+  observationStore.count = kStoreCapacity;
+  objectInfo.epoch = 2453015.0;
+  packetTable.count = static_cast<uint8_t>(packets);
+  double first = 1e300, last = -1e300;
+  for (int i = 1; i <= kStoreCapacity; ++i) {
+    Observation& obs = observationStore.observation[i];
+    const int night = (i - 1) * 12 / kStoreCapacity;  // 12 nights over 30 days
+    obs.time = 2453000.3 + night * 2.6 + 0.3 * ((i * 53) % 64) / 64.0;
+    obs.packet = static_cast<uint8_t>(1 + (i - 1) * packets / kStoreCapacity);
+    const double phase = (obs.time - objectInfo.epoch) * 2 * M_PI / 0.3721;
+    obs.magnitude = static_cast<float>(14 + 0.2 * obs.packet + 0.25 * std::cos(2 * phase) +
+                                       0.05 * std::sin(phase) + 0.01 * std::sin(i * 7.7));
+    obs.sigma = 0.015f;
+    obs.flag = ' ';
+    observationStore.workRow[i].weight = 1.0f / (obs.sigma * obs.sigma);
+    first = std::min(first, obs.time);
+    last = std::max(last, obs.time);
+  }
+  Setup setup;
+  setup.model = {objectInfo.epoch, packets, degree, 0};
+  MakeScanGrid(0.02, 3.0, 360, last - first, setup.grid);
+  PrepareScanData(setup.model, observationStore, setup.data);
+  PrepareScanRows(setup.model, observationStore);
+  return setup;
+}
+
+constexpr int32_t kReferenceSlice = 512;
+constexpr int32_t kFastSlice = 65536;
+
+void Reference(benchmark::State& state) {
+  Setup s = MakeSetup(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  CoefficientTable table;
+  CovarianceMatrix covariance;
+  for (auto _ : state) {
+    double total = 0;
+    for (int32_t m = 0; m < kReferenceSlice; ++m) {
+      total += ScanScatterReference(s.model, s.grid, m, observationStore, table, covariance);
+    }
+    benchmark::DoNotOptimize(total);
+  }
+  state.counters["trials/s"] =
+      benchmark::Counter(double(kReferenceSlice) * state.iterations(), benchmark::Counter::kIsRate);
+}
+
+void FastOneThread(benchmark::State& state) {
+  Setup s = MakeSetup(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  std::vector<double> out(kFastSlice);
+  for (auto _ : state) {
+    ScanScatterRange(s.data, s.grid, 0, kFastSlice - 1, out.data(), 1);
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.counters["trials/s"] =
+      benchmark::Counter(double(kFastSlice) * state.iterations(), benchmark::Counter::kIsRate);
+}
+
+void FastAllCoresWholeGrid(benchmark::State& state) {
+  Setup s = MakeSetup(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  std::vector<double> out(s.grid.steps + 1);
+  for (auto _ : state) {
+    ScanScatterRange(s.data, s.grid, 0, s.grid.steps, out.data(), 0);
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.counters["trials"] = s.grid.steps + 1;
+  state.counters["trials/s"] = benchmark::Counter(double(s.grid.steps + 1) * state.iterations(),
+                                                  benchmark::Counter::kIsRate);
+}
+
+BENCHMARK(Reference)->Args({1, 1})->Args({3, 2})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(FastOneThread)->Args({1, 1})->Args({3, 2})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(FastAllCoresWholeGrid)->Args({1, 1})->Args({3, 2})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Seconds per trial of a slice, measured once, for the ratio printed at the end.
+double SecondsPerTrial(bool reference, int packets, int degree) {
+  Setup s = MakeSetup(packets, degree);
+  const int32_t trials = reference ? kReferenceSlice : kFastSlice;
+  std::vector<double> out(trials);
+  CoefficientTable table;
+  CovarianceMatrix covariance;
+  const auto start = std::chrono::steady_clock::now();
+  if (reference) {
+    for (int32_t m = 0; m < trials; ++m) {
+      out[m] = ScanScatterReference(s.model, s.grid, m, observationStore, table, covariance);
+    }
+  } else {
+    ScanScatterRange(s.data, s.grid, 0, trials - 1, out.data(), 1);
+  }
+  const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+  return elapsed.count() / trials;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  for (auto [packets, degree] : {std::pair{1, 1}, std::pair{3, 2}}) {
+    const double ratio = SecondsPerTrial(true, packets, degree) / SecondsPerTrial(false, packets, degree);
+    std::printf("packets %d, degree %d: fast path %.1f times faster than the reference on one thread\n",
+                packets, degree, ratio);
+  }
+  return 0;
+}
