@@ -2,6 +2,7 @@
 #include "palvenor/plot/end_of_analysis.h"
 
 #include "palvenor/astro/time_scales.h"
+#include "palvenor/catalogue/catalogue_files.h"
 #include "palvenor/plot/curve_analysis.h"
 #include "palvenor/plot/harmonic_plot.h"
 #include "palvenor/plot/phase_plot.h"
@@ -13,7 +14,7 @@ void WriteAnalysisOutput() {
   AnalyseModelCurve();
   WritePhasePlot();
   WriteTimeLines(CurrentJulianDay());
-  // The catalogue row of the object, with /HTML.
+  if (runOptions.html) WriteCatalogueRow();
   WritePolarPlot();
   WriteHarmonicPlot();
 }

@@ -1,0 +1,330 @@
+// The catalogue files: the category fragments, the catalogue page and the object's row.
+//
+// To write is to put text without ending the line; a line is text and the line end (LF). Cell
+// lines begin with six blanks, the lines inside a cell with nine.
+#include "palvenor/catalogue/catalogue_files.h"
+
+#include <cstdio>
+#include <string_view>
+
+#include "palvenor/astro/text.h"
+#include "palvenor/catalogue/html_text.h"
+#include "palvenor/plot/curve_analysis.h"
+#include "palvenor/run/files.h"
+#include "palvenor/run/preparation.h"
+#include "palvenor/run/records.h"
+
+inline constexpr const char* kPageFile = "palvenor.htm";
+inline constexpr std::string_view kCell = "      <TD ALIGN=\"CENTER\" VALIGN=\"TOP\">";
+inline constexpr std::string_view kInCell = "         ";
+inline constexpr int kLastCategory = 8;
+
+// Category headings before their HTML conversion; 0 also stands for every unknown category.
+static constexpr const char* kCategoryHeadings[kLastCategory + 1] = {
+    "<B>Mauvaise cat\x82gorie</B><P>Corriger",
+    "<B>objet(s) nouveau(x)</B><P>A faire rapidement",
+    "<B>Objet(s) \x85 b\x82n\x82" "fice maximal (proche de la date de p\x82remption)</B><P>A faire",
+    "<B>Objet(s) \x85 confirmer (presque au stade \"final\")</B><P>A faire",
+    "<B>Objet(s) \x85 phase compl\x8Atement perdue avant le stade \"final\"</B><P>Me demander",
+    "<B>Objet(s) au stade \"final\"</B><P>Choisir un autre",
+    "<B>Objet(s) difficile(s), lent(s), peu variable(s)</B><P>Me demander",
+    "<B>Objet(s) \x85 comportement bizarre</B><P>Me demander",
+    "<B>Objet(s) sans demande sp\x82" "ciale</B><P>Choisir un autre",
+};
+
+// One catalogue file being written; a file that could not be opened takes every write silently.
+struct CatalogueFile {
+  std::FILE* file = nullptr;
+};
+
+static void Write(CatalogueFile& f, std::string_view text) {
+  if (f.file != nullptr) std::fwrite(text.data(), 1, text.size(), f.file);
+}
+
+static void Line(CatalogueFile& f, std::string_view text = {}) {
+  Write(f, text);
+  Write(f, "\n");
+}
+
+static void Close(CatalogueFile& f) {
+  if (f.file != nullptr) std::fclose(f.file);
+  f.file = nullptr;
+}
+
+// 1 when the file can be opened and holds at least one byte, 0 when it is empty, -1 when it
+// cannot be opened for reading (missing).
+static int FileState(const std::string& name) {
+  std::FILE* f = OpenForReading(name);
+  if (f == nullptr) return -1;
+  const int state = std::fgetc(f) == EOF ? 0 : 1;
+  std::fclose(f);
+  return state;
+}
+
+static std::string Html(std::string_view text) { return ConvertText(kConvertHtml, text); }
+
+static std::string Replaced(std::string text, char from, std::string_view to) {
+  std::string out;
+  for (char c : text) {
+    if (c == from) {
+      out += to;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+static bool HasCoordinates(const ObjectInfo& info) {
+  return info.rightAscension != 0 || info.declination != 0;
+}
+
+static bool HasAnchor() { return !plotLetterSet.empty() && plotLetterSet[0] == 'a'; }
+
+// Letter position 1..4 of the PlotLetterSet.
+static std::string Letter(int position) {
+  if (position > static_cast<int>(plotLetterSet.size())) return {};
+  return plotLetterSet.substr(static_cast<std::size_t>(position - 1), 1);
+}
+
+std::string CategoryFileName(int category) { return "palvenor.ht" + RealToText(category, 0, 0); }
+
+// ---- The category entry ----------------------------------------------------------------------
+
+static void WriteCategoryEntry(const ObjectInfo& info) {
+  const std::string name = CategoryFileName(info.category);
+  CatalogueFile f;
+  if (FileState(name) <= 0) {
+    f.file = CreateFile(name);
+    Line(f, "   <TR>");
+    Line(f, kCell);
+    Write(f, kInCell);
+    Line(f, Html(kCategoryHeadings[info.category]));
+    Line(f, "      <TD ALIGN=\"CENTER\" VALIGN=\"TOP\" COLSPAN=3>");
+    Write(f, kInCell);
+  } else {
+    f.file = OpenForAppending(name);
+    Write(f, kInCell);
+    Write(f, "- ");
+  }
+  Write(f, "<A HREF=\"#" + info.outputName + "\"><I><FONT COLOR=\"#");
+  Write(f, HasCoordinates(info) ? "FF6600" : "CC33CC");
+  Write(f, "\">" + Replaced(info.htmlName, ' ', "&nbsp;"));
+  Line(f, "</FONT></I></A>");
+  Close(f);
+}
+
+// ---- The catalogue page ----------------------------------------------------------------------
+
+static void WritePageHeader(CatalogueFile& f) {
+  Line(f, "<HTML>");
+  Line(f, "<BODY>");
+  bool any = false;
+  for (int i = 1; i <= kMaxPublications; ++i) {
+    const Publication& p = publicationTable.entry[i];
+    if (p.number == 0) continue;
+    if (!any) Line(f, Html("Publication(s)"));
+    any = true;
+    const std::string n = IntToText(i, 0);
+    Write(f, "<LI><A NAME=\"pub" + n + "\"></A>" + n + "&nbsp;" + Html(p.text));
+    Line(f, "</LI>");
+  }
+  if (any) Line(f);
+  Line(f, "<TABLE BORDER=1 COLS=7 WIDTH=\"100%\">");
+}
+
+static CatalogueFile OpenPage() {
+  CatalogueFile f;
+  if (FileState(kPageFile) < 0 || runOptions.init) {
+    f.file = CreateFile(kPageFile);
+    WritePageHeader(f);
+  } else {
+    f.file = OpenForAppending(kPageFile);
+  }
+  return f;
+}
+
+// ---- The cells of the row --------------------------------------------------------------------
+
+static void WriteObjectCell(CatalogueFile& f, const ObjectInfo& info,
+                            const CatalogueRowResults& r) {
+  if (HasAnchor()) {
+    Line(f, std::string(kCell) + "<A NAME=\"" + info.outputName + "\"></A>" + info.htmlName);
+  } else {
+    Line(f, std::string(kCell) + info.htmlName);
+  }
+  Line(f, std::string(kInCell) + "<P>E=" + EpochDateText);
+  if (!r.expiryDateText.empty()) Line(f, std::string(kInCell) + "<BR>M=" + r.expiryDateText);
+  if (HasCoordinates(info) && info.replacementName.empty()) {
+    Line(f, std::string(kInCell) + "<P>Asc=" + HtmlHours(info.rightAscension));
+    Line(f, std::string(kInCell) + "<BR>Dec=" + HtmlDegrees(info.declination));
+  }
+  if (!info.discoveryCredit.empty()) {
+    Line(f, std::string(kInCell) + "<P>" + Html("Trouvaille de " + info.discoveryCredit));
+  }
+}
+
+static void WriteObserverCell(CatalogueFile& f) {
+  Write(f, kCell);
+  std::string names;
+  for (int i = 1; i <= observerTable.count && i <= kMaxObservers; ++i) {
+    if (i > 1) names += ", ";
+    names += observerTable.names[i];
+  }
+  Line(f, Html(names));
+  bool any = false;
+  for (int i = 1; i <= kMaxPublications; ++i) {
+    if (!publicationTable.entry[i].cited) continue;
+    Write(f, any ? ", " : std::string(kInCell) + "<P>");
+    any = true;
+    const std::string n = IntToText(i, 0);
+    Write(f, "[<A HREF=\"#pub" + n + "\">" + n + "</A>]");
+  }
+  if (any) Line(f);
+}
+
+static const char* StatusColour(double relativeError) {
+  if (relativeError < 1e-8L) return "#FF0000";  // no error: the period was not refined
+  if (relativeError < 0.001) return "#00FF00";
+  if (relativeError < 0.01) return "#FF8844";
+  return "#FF0000";
+}
+
+static std::string CallText(const std::string& call) {
+  if (call == "1") return "CALL\x82";
+  if (call == "2") return "Au CALL";
+  return "Cible CALL\x82" "e par " + call;
+}
+
+static void WriteStatusCell(CatalogueFile& f, const ObjectInfo& info,
+                            const CatalogueRowResults& r) {
+  Write(f, std::string(kCell) + "<FONT COLOR=\"" + StatusColour(r.relativePeriodError));
+  Write(f, "\">" + Html(info.remark.empty() ? std::string("Final") : info.remark) + "</FONT>");
+  if (!info.callStatus.empty()) {
+    Line(f, ".");
+    Write(f, std::string(kInCell) + "<BR>");
+    Write(f, Html(CallText(info.callStatus)));
+  }
+  for (int m = 1; m <= kMaxComments; ++m) {
+    const std::string& comment = info.comments[m];
+    if (comment.empty()) continue;
+    if (comment[0] >= 'a' && comment[0] <= 'z') {  // continues the sentence before it
+      Line(f);
+      Write(f, std::string(kInCell) + Html(comment));
+      continue;
+    }
+    const std::string& before = info.comments[m - 1];
+    if (m == 1 || (!before.empty() && before.back() != ':')) {
+      Line(f, ".");
+    } else {
+      Line(f);
+    }
+    Write(f, std::string(kInCell) + "<BR>" + Html(comment));
+  }
+  Line(f);
+}
+
+// "<A HREF="r…"><IMG SRC="p…" …></A>" of the picture of letter position `position`.
+static std::string Thumbnail(const ObjectInfo& info, int position) {
+  const std::string picture = info.outputName + Letter(position) + runOptions.pictureExtension;
+  return "<A HREF=\"r" + picture + "\"><IMG SRC=\"p" + picture +
+         "\" BORDER=1 WIDTH=106 HEIGHT=80></A>";
+}
+
+static std::string ResultLine(const std::string& text) {
+  return std::string(kInCell) + "<BR>" + Replaced(Html(text), '.', ",");
+}
+
+static void WritePictureCells(CatalogueFile& f, const ObjectInfo& info,
+                              const CatalogueRowResults& r) {
+  // Cell 4: light curve and period; cell 5: amplitude.
+  Line(f, std::string(kCell) + Thumbnail(info, 1));
+  Line(f, ResultLine(ValueWithError(r.period, r.periodError)));
+  if (!r.bisectorTimeText.empty()) Line(f, ResultLine(r.bisectorTimeText));
+  Line(f, std::string(kCell) + Thumbnail(info, 2));
+  Line(f, ResultLine(ValueWithError(r.amplitude, r.amplitudeError)));
+
+  // Cell 6: the third picture, as a thumbnail with /HTML+ or as a link.
+  const std::string third = info.outputName + Letter(3) + runOptions.pictureExtension;
+  Write(f, std::string(kCell) + "<A HREF=\"r" + third + "\">");
+  if (runOptions.htmlPlus) {
+    Line(f, "<IMG SRC=\"p" + third + "\" BORDER=1 WIDTH=106 HEIGHT=80></A>");
+  } else {
+    Write(f, "<I>Graphique</I></A>");
+  }
+  if (info.noFundamental) {
+    Line(f, ".");
+    Write(f, std::string(kInCell) + "<BR>Sans la fondamentale");
+  }
+  if (!HasCoordinates(info)) {  // times of the Earth, not corrected for light time
+    Line(f, ".");
+    Write(f, std::string(kInCell) + "<BR>Temps: t<SUB>terre</SUB>");
+  }
+  Line(f);
+
+  // Cell 7: the first time line and the dates of the measurements.
+  const std::string fourth = info.outputName + Letter(4) + runOptions.pictureExtension;
+  Write(f, std::string(kCell) + "<A HREF=\"r" + fourth + "\">");
+  if (runOptions.htmlPlus) {
+    Line(f, "<IMG SRC=\"p" + fourth + "\" BORDER=1 WIDTH=106 HEIGHT=80></A>");
+  } else {
+    Line(f, "<I>Graphique</I></A>");
+  }
+  Write(f, std::string(kInCell) + "<BR>" + FirstDateText);
+  if (LastDateText != FirstDateText) Write(f, " &agrave; " + LastDateText);
+  Line(f);
+}
+
+// ---- Operations ------------------------------------------------------------------------------
+
+void WriteCatalogueRow(const CatalogueRowResults& results) {
+  ObjectInfo& info = objectInfo;
+  if (info.category > kLastCategory) info.category = 0;
+  if (HasAnchor()) WriteCategoryEntry(info);
+  CatalogueFile f = OpenPage();
+  Line(f, "   <TR>");
+  WriteObjectCell(f, info, results);
+  WriteObserverCell(f);
+  WriteStatusCell(f, info, results);
+  WritePictureCells(f, info, results);
+  Line(f, "   </TR>");
+  Close(f);
+}
+
+void WriteCatalogueRow() {
+  CatalogueRowResults r;
+  r.period = curveAnalysis.period;
+  r.periodError = curveAnalysis.periodError;
+  r.relativePeriodError = curveAnalysis.relativePeriodError;
+  r.amplitude = curveAnalysis.amplitude;
+  r.amplitudeError = curveAnalysis.amplitudeError;
+  r.expiryDateText = ExpiryDateText;
+  r.bisectorTimeText = BisectorTimeText;
+  WriteCatalogueRow(r);
+}
+
+void ResetCategoryFiles() {
+  for (int c = 0; c <= kLastCategory; ++c) {
+    CatalogueFile f;
+    f.file = CreateFile(CategoryFileName(c));
+    Close(f);
+  }
+}
+
+void CloseCatalogue() {
+  for (int c = 0; c <= kLastCategory; ++c) {
+    const std::string name = CategoryFileName(c);
+    if (FileState(name) <= 0) continue;
+    CatalogueFile f;
+    f.file = OpenForAppending(name);
+    Line(f, "   </TR>");
+    Close(f);
+  }
+  if (FileState(kPageFile) < 0) return;  // no row was ever written: nothing to close
+  CatalogueFile f;
+  f.file = OpenForAppending(kPageFile);
+  Line(f, "</TABLE>");
+  Line(f, "</BODY>");
+  Write(f, "</HTML>");
+  Close(f);
+}

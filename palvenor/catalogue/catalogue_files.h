@@ -1,0 +1,35 @@
+// The HTML catalogue built across runs: the page palvenor.htm with its header, the publication
+// list, one table row of seven cells per analysed object and its closing lines, and the nine
+// category fragments palvenor.ht0 .. palvenor.ht8 with their heading and the links to the rows.
+//
+// All files are in the current directory; lines end with LF; texts are CP437 apart from the
+// entities of ConvertText mode 1. A file that cannot be opened for reading counts as missing and
+// is created; an append to a missing file writes nothing; write failures are not reported.
+#pragma once
+
+#include <string>
+
+// What the row shows of the analysis (CurveAnalysis and the two texts of the model curve).
+struct CatalogueRowResults {
+  double period = 0, periodError = 0, relativePeriodError = 0;  // refined period (days)
+  double amplitude = 0, amplitudeError = 0;                      // full amplitude (mag)
+  std::string expiryDateText;    // YYYY-MM-DD, "?" or empty
+  std::string bisectorTimeText;  // empty unless the bisector was found
+};
+
+// "palvenor.ht" + the decimal text of category c (0..8).
+std::string CategoryFileName(int category);
+
+// The category entry and the object's row for the run-wide records and `results`; a category
+// above 8 is set to 0 in ObjectInfo first. Opens, writes and closes both files.
+void WriteCatalogueRow(const CatalogueRowResults& results);
+
+// The row of the object just analysed, from CurveAnalysis, ExpiryDateText and BisectorTimeText.
+void WriteCatalogueRow();
+
+// /INIT: creates the nine category fragments empty.
+void ResetCategoryFiles();
+
+// /FINI with /HTML: "   </TR>" to every non-empty fragment, then "</TABLE>", "</BODY>" and
+// "</HTML>" (without a final line end) to palvenor.htm when it exists.
+void CloseCatalogue();
