@@ -44,7 +44,7 @@ struct AlcdefState {
   bool haveObject = false;
   std::string objectKey;
   int blockCount = 0;                  // blocks of the current object
-  std::vector<std::string> observers;  // distinct OBSERVERS texts of the object, in order
+  std::vector<std::string> observers;  // the object's first 15 distinct OBSERVERS texts
   bool wroteRa = false, wroteDec = false;
   // Settings of the current block's data lines.
   uint8_t symbol = 1, packet = 1;
@@ -133,7 +133,7 @@ static std::string ObjectKey(const AlcdefBlock& block) {
 static uint8_t ObserverSymbol(AlcdefState& state, const std::string& observer) {
   std::size_t k = 0;
   while (k < state.observers.size() && state.observers[k] != observer) ++k;
-  if (k == state.observers.size()) state.observers.push_back(observer);
+  if (k == state.observers.size() && k < kMaxSymbol) state.observers.push_back(observer);
   return static_cast<uint8_t>(std::min<std::size_t>(k + 1, kMaxSymbol));
 }
 

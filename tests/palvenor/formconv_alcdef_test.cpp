@@ -3,6 +3,7 @@
 // 2001 April 1.0; measurement columns as /FORM= writes them, CR LF line ends).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -133,10 +134,15 @@ TEST(AlcdefImport, ConsoleLinePerObject) {
 TEST(AlcdefImport, MoreThanFifteenBlocks) {
   std::string input;
   std::string expected = kEros;
+  // Each block by another observer: symbols 1..15, then the sixteenth and seventeenth
+  // observers share symbol 15; the packets go on counting.
   for (int k = 1; k <= 17; ++k) {
-    input += Block("Warner", "", "DATA=2452000.5|14.1\n");
-    const std::string packet = (k < 10 ? " " : "") + std::to_string(k);
-    expected += "MES Warner\r\n 1" + packet + " 20010401.00000 T 14.100\r\n";
+    const std::string observer = "Observer " + std::to_string(k);
+    input += Block(observer, "", "DATA=2452000.5|14.1\n");
+    const int symbol = std::min(k, 15);
+    const std::string columns = (symbol < 10 ? " " : "") + std::to_string(symbol) +
+                                (k < 10 ? " " : "") + std::to_string(k);
+    expected += "MES " + observer + "\r\n" + columns + " 20010401.00000 T 14.100\r\n";
   }
   const Converted converted = Import(input);
   EXPECT_EQ(converted.output, expected);
