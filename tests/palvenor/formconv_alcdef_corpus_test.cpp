@@ -2,12 +2,15 @@
 // temporary directory, and the observation reader and the preparation read the result back.
 // The summary lines must show as many measurements (up to the store's 768), observers
 // (distinct OBSERVERS texts) and coherent packets (blocks of the stored points, up to 15) as the
-// ALCDEF file holds, counted here directly from its lines.
+// ALCDEF file holds, counted here directly from its lines. The object with the fewest blocks is
+// then analysed in the automatic mode.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -90,6 +93,30 @@ TEST(AlcdefCorpus, EveryFileConvertsAndReadsBack) {
     std::filesystem::remove_all(dir);
   }
   EXPECT_EQ(files, 5);
+}
+
+}  // namespace
+
+namespace {
+
+// The object with the fewest blocks, (999) Zachia (4 sessions), converted and then analysed in
+// the automatic mode: the scan runs (no PER line), the fit follows, and the run ends normally.
+TEST(AlcdefCorpus, AutomaticModeOnTheConvertedFile) {
+  const std::filesystem::path dir = MakeScratchDirectory();
+  const std::string input = std::string(CORPUS_DIR) + "/alcdef/ALCDEF_999_Zachia.txt";
+  const std::string command = "cd '" + dir.string() + "' && '" PROGRAM_PATH "' '/ALCDEF=" +
+                              input + ",zachia.obs' > convert.txt && '" PROGRAM_PATH
+                              "' /FICH=zachia.obs 1 /AUTO < /dev/null > report.txt";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  const std::string report = ReadWholeFile(dir / "report.txt");
+  const std::size_t found = report.find("P\xC3\xA9riode trouv\xC3\xA9" "e:  ");
+  ASSERT_NE(found, std::string::npos) << report;
+  const double period = std::atof(report.c_str() + found + std::strlen("Période trouvée:  "));
+  EXPECT_GT(period, 0.02);
+  EXPECT_LT(period, 3.0);
+  EXPECT_FALSE(std::regex_search(report, std::regex("\\b(nan|inf)\\b", std::regex::icase)));
+  EXPECT_TRUE(std::filesystem::exists(dir / "r000999z.hpg"));
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
