@@ -5,6 +5,7 @@
 // with stored measurements goes through the analysis. Every end of the run returns 0.
 #include "palvenor/run/driver.h"
 
+#include "palvenor/plot/end_of_analysis.h"
 #include "palvenor/run/command_line.h"
 #include "palvenor/run/console.h"
 #include "palvenor/run/observation_reader.h"
@@ -38,6 +39,7 @@ static void CreateStore() {
 static void AnalyseObject() {
   PrepareObservations();
   if (!FindPeriodAndFit()) return;
+  WriteAnalysisOutput();
 }
 
 static void EndRun() {
