@@ -2,6 +2,8 @@
 // against the geometry of the Sun's direction.
 #include <gtest/gtest.h>
 
+#include "corpus.h"
+
 #include <cmath>
 #include <fstream>
 #include <numbers>
@@ -76,6 +78,7 @@ TEST(LightTimeCorrection, AtJ2000FollowsTheMeanElements) {
 }
 
 TEST(LightTimeCorrection, AgreesWithThePreciseEphemerisTable) {
+  SKIP_WITHOUT_CORPUS();
   std::ifstream file(std::string(CORPUS_DIR) + "/astro/light-time.csv");
   ASSERT_TRUE(file.is_open());
   std::string line;

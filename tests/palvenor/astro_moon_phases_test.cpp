@@ -1,6 +1,8 @@
 // Moon phases, delta T, the reduction of angles and the clock's Julian day.
 #include <gtest/gtest.h>
 
+#include "corpus.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -184,6 +186,7 @@ TEST(NextMoonPhase, PublishedPhases) {
 }
 
 TEST(NextMoonPhase, ReferenceEphemeris) {
+  SKIP_WITHOUT_CORPUS();
   // 40 phases 1990..2029 from a precise ephemeris (corpus/astro/moon-phases.csv, see its README);
   // the mean-phase method with its corrections agrees within a few minutes.
   std::ifstream in(std::string(CORPUS_DIR) + "/astro/moon-phases.csv");

@@ -6,6 +6,8 @@
 // then analysed in the automatic mode.
 #include <gtest/gtest.h>
 
+#include "corpus.h"
+
 #include <algorithm>
 #include <cstring>
 #include <cstdlib>
@@ -66,6 +68,7 @@ std::string Summary(const std::string& observationBytes) {
 }
 
 TEST(AlcdefCorpus, EveryFileConvertsAndReadsBack) {
+  SKIP_WITHOUT_CORPUS();
   const std::filesystem::path corpus = std::filesystem::path(CORPUS_DIR) / "alcdef";
   int files = 0;
   for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
