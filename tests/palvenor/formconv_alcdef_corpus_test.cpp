@@ -105,6 +105,7 @@ namespace {
 // The object with the fewest blocks, (999) Zachia (4 sessions), converted and then analysed in
 // the automatic mode: the scan runs (no PER line), the fit follows, and the run ends normally.
 TEST(AlcdefCorpus, AutomaticModeOnTheConvertedFile) {
+  SKIP_WITHOUT_CORPUS();
   const std::filesystem::path dir = MakeScratchDirectory();
   const std::string input = std::string(CORPUS_DIR) + "/alcdef/ALCDEF_999_Zachia.txt";
   const std::string command = "cd '" + dir.string() + "' && '" PROGRAM_PATH "' '/ALCDEF=" +
