@@ -5,9 +5,11 @@
 // with stored measurements goes through the analysis. Every end of the run returns 0.
 #include "palvenor/run/driver.h"
 
+#include "palvenor/catalogue/catalogue_files.h"
 #include "palvenor/plot/end_of_analysis.h"
 #include "palvenor/run/command_line.h"
 #include "palvenor/run/console.h"
+#include "palvenor/run/conversion_scripts.h"
 #include "palvenor/run/observation_reader.h"
 #include "palvenor/run/period_questions.h"
 #include "palvenor/run/preparation.h"
@@ -25,10 +27,13 @@ static void StartConsole() {
 }
 
 // /FINI: the catalogue and the scripts are closed; nothing is analysed.
-static void FinishCatalogue() {}
+static void FinishCatalogue() {
+  if (runOptions.html) CloseCatalogue();
+  if (runOptions.conversionScripts) CloseMacroScript();
+}
 
 // /INIT: the category files of the catalogue start empty.
-static void StartCatalogue() {}
+static void StartCatalogue() { ResetCategoryFiles(); }
 
 static void CreateStore() {
   CreateObservationStore(observationStore);
@@ -40,6 +45,7 @@ static void AnalyseObject() {
   PrepareObservations();
   if (!FindPeriodAndFit()) return;
   WriteAnalysisOutput();
+  if (runOptions.conversionScripts) WriteConversionScripts();
 }
 
 static void EndRun() {
