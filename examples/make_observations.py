@@ -18,14 +18,14 @@ import sys
 SEED = 20261222
 
 PUBLICATIONS = [
-    (1, "Bulletin des observateurs de petites plan\u00e8tes, n\u00b0 12 (2025)"),
+    (1, "Bulletin des observateurs de petites plan\u00e8tes, no 12 (2025)"),
     (2, "Minor Planet Bulletin 52, 118 (2025)"),
 ]
 
 # Observers: name, longitude in hours east of Greenwich (decides when its nights fall).
 OBSERVERS = {
     "dupre": ("H\u00e9l\u00e8ne Dupr\u00e9", 0.4),
-    "novak": ("Jan Nov\u00e1k", 1.2),
+    "novak": ("Jan Novak", 1.2),
     "klotz": ("Alain Klotz", 0.1),
     "warner": ("Brian Warner", -7.0),
     "oey": ("Julian Oey", 10.0),
