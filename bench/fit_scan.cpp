@@ -6,14 +6,18 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <filesystem>
 #include <cmath>
 #include <cstdio>
 #include <vector>
 
 #include "palvenor/fit/fit_records.h"
 #include "palvenor/fit/fourier_fit.h"
+#include "palvenor/fit/period_scan.h"
 #include "palvenor/fit/scan_grid.h"
 #include "palvenor/fit/scan_trials.h"
+#include "palvenor/run/console.h"
+#include "palvenor/run/preparation.h"
 #include "palvenor/run/records.h"
 
 namespace {
@@ -50,6 +54,8 @@ Setup MakeSetup(int packets, int degree) {
   MakeScanGrid(0.02, 3.0, 360, last - first, setup.grid);
   PrepareScanData(setup.model, observationStore, setup.data);
   PrepareScanRows(setup.model, observationStore);
+  firstTime = first;
+  lastTime = last;
   return setup;
 }
 
@@ -94,6 +100,28 @@ void FastAllCoresWholeGrid(benchmark::State& state) {
                                                   benchmark::Counter::kIsRate);
 }
 
+// The whole automatic scan as the program runs it: trials on every core, then the tracker, the
+// console progress and the plot file (written in a temporary directory), in trial order.
+void WholeAutomaticScan(benchmark::State& state) {
+  const std::filesystem::path saved = std::filesystem::current_path();
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "palvenor_bench_scan";
+  std::filesystem::create_directories(dir);
+  std::filesystem::current_path(dir);
+  Setup s = MakeSetup(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  objectInfo.searchDegree = static_cast<int16_t>(state.range(1));
+  objectInfo.outputName = "bench";
+  runOptions.autoMode = true;
+  for (auto _ : state) {
+    ConsoleCaptureBegin();
+    benchmark::DoNotOptimize(ScanPeriods());
+    ConsoleCaptureEnd();
+  }
+  state.counters["trials"] = s.grid.steps + 1;
+  std::filesystem::current_path(saved);
+  std::filesystem::remove_all(dir);
+}
+
+BENCHMARK(WholeAutomaticScan)->Args({1, 1})->Args({3, 2})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Reference)->Args({1, 1})->Args({3, 2})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(FastOneThread)->Args({1, 1})->Args({3, 2})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(FastAllCoresWholeGrid)->Args({1, 1})->Args({3, 2})->Unit(benchmark::kMillisecond)->UseRealTime();
