@@ -19,7 +19,7 @@ struct PhaseScale {
   double scale = 0;          // plotter units per magnitude
 };
 
-static int32_t Nearest(long double x) { return static_cast<int32_t>(RoundHalfEven(x)); }
+static int32_t Nearest(long double x) { return NearestCoordinate(x); }
 
 static std::string Label(const std::string& text) {
   return "LB" + text + kLabelEnd + ";";

@@ -26,10 +26,17 @@ std::string IntCoordinate(int32_t n) { return IntToText(n, 0); }
 static constexpr double kCoordinateBound = 1073741824.0;  // 2^30 plotter units
 
 std::string RealCoordinate(double x) {
-  if (!std::isfinite(x)) x = 0;
+  if (std::isnan(x)) x = 0;
   if (x > kCoordinateBound) x = kCoordinateBound;
   if (x < -kCoordinateBound) x = -kCoordinateBound;
   return RealToText(x, 0, 0);
+}
+
+int32_t NearestCoordinate(long double x) {
+  if (std::isnan(x)) return 0;
+  if (x > kCoordinateBound) return static_cast<int32_t>(kCoordinateBound);
+  if (x < -kCoordinateBound) return -static_cast<int32_t>(kCoordinateBound);
+  return static_cast<int32_t>(RoundHalfEven(x));
 }
 
 // ---- Observer symbols -----------------------------------------------------------------------

@@ -54,10 +54,13 @@ std::string PlotFileName(int position);
 
 // Decimal text of an integer coordinate: IntToText (n, 0).
 std::string IntCoordinate(int32_t n);
-// A coordinate computed as a real, rounded to a whole number: RealToText (x, 0, 0). A value that
-// is not finite, or lies beyond +-2^30 plotter units, is written as 0 or as the bound, so that
-// no plot file holds "nan", "inf" or a number that HP-GL cannot read.
+// A coordinate computed as a real, rounded to a whole number: RealToText (x, 0, 0). A value
+// beyond +-2^30 plotter units (infinities included) is held at the bound and a value that is not
+// a number is written as 0, so that no plot file holds "nan", "inf" or an over-long number.
 std::string RealCoordinate(double x);
+// The integer nearest to a coordinate computed as a real (halves to even), held within +-2^30
+// plotter units; a value that is not a number gives 0.
+int32_t NearestCoordinate(long double x);
 
 // HP-GL text that draws the symbol of `observer` (1..15) centred on (x, y); empty text for
 // observer 0 or above 15. Observer 1 is a circle of radius 50; the others are polygons and

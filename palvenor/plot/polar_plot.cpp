@@ -23,6 +23,13 @@ struct PolarFrame {
   double zeroPoint = 0;   // Z, the zero point of packet 1 (mag)
 };
 
+// The radius of magnitude difference d from the zero point, R0 x FluxRatio (d); a flux ratio
+// beyond the 64-bit range is held at 2^30 plotter units.
+static long double Radius(const PolarFrame& p, double d) {
+  const long double r = p.r0 * static_cast<long double>(FluxRatio(d));
+  return r < 1073741824.0L ? r : 1073741824.0L;
+}
+
 static std::string Label(const std::string& text) { return "LB" + text + kLabelEnd + ";"; }
 
 static std::string ValueAndError(const char* name, double value, double error) {
@@ -61,7 +68,7 @@ static std::string ModelCurve(int k, const PolarFrame& p) {
   for (int j = 0; j <= 721; ++j) {
     const CurveSample& s = curveAnalysis.samples[j % kCurveSamples];
     const double magnitude = static_cast<double>(s.value + sense * (factor * s.error));
-    const long double r = p.r0 * static_cast<long double>(FluxRatio(magnitude - p.zeroPoint));
+    const long double r = Radius(p, magnitude - p.zeroPoint);
     double sine = 0, cosine = 0;
     SinCos(static_cast<double>(j * kSampleAngle), sine, cosine);
     if (j == 1) text += ";PD";
@@ -83,12 +90,12 @@ static std::string Measurements(const PolarFrame& p) {
     SinCos(static_cast<double>((static_cast<long double>(o.time) - objectInfo.epoch) * omega),
            sine, cosine);
     const double d = o.magnitude - p.zeroPoint;
-    const long double r = p.r0 * static_cast<long double>(FluxRatio(d));
-    const long double rPlus = p.r0 * static_cast<long double>(FluxRatio(d + o.sigma));
-    const long double rMinus = p.r0 * static_cast<long double>(FluxRatio(d - o.sigma));
+    const long double r = Radius(p, d);
+    const long double rPlus = Radius(p, d + o.sigma);
+    const long double rMinus = Radius(p, d - o.sigma);
     text += PenSelect(static_cast<uint8_t>(o.symbol + 1));
-    text += ObserverSymbol(p.cx + static_cast<int32_t>(RoundHalfEven(r * cosine)),
-                           p.cy + static_cast<int32_t>(RoundHalfEven(r * sine)), o.symbol);
+    text += ObserverSymbol(p.cx + NearestCoordinate(r * cosine),
+                           p.cy + NearestCoordinate(r * sine), o.symbol);
     if (runOptions.errorBars) {
       text += "PU" + RealCoordinate(static_cast<double>(p.cx + rPlus * cosine)) + "," +
               RealCoordinate(static_cast<double>(p.cy + rPlus * sine)) + ";PD" +

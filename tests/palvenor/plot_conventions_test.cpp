@@ -163,8 +163,8 @@ TEST_F(PlotConventions, FluxRatioExamples) {
 TEST_F(PlotConventions, RealCoordinatesAreWholeFiniteNumbers) {
   struct Case { double x; const char* want; };
   const Case cases[] = {{1234.4, "1234"}, {1234.6, "1235"}, {0.5, "0"}, {1.5, "2"},
-                        {-7.6, "-8"},     {NAN, "0"},       {INFINITY, "0"},
-                        {-INFINITY, "0"}, {1e30, "1073741824"}, {-1e30, "-1073741824"}};
+                        {-7.6, "-8"},     {NAN, "0"},       {INFINITY, "1073741824"},
+                        {-INFINITY, "-1073741824"}, {1e30, "1073741824"}, {-1e30, "-1073741824"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.x);
     EXPECT_EQ(RealCoordinate(c.x), c.want);
@@ -260,6 +260,20 @@ TEST_F(PlotConventions, LegendPensWithColourAndAccentedNames) {
   EXPECT_EQ(ObserverLegend(kFourColumnLegend),
             "SP3;" + ObserverSymbol(130, 375, 2) + "SP1;PU250,325;LBLeon\x03;" + "SP3;" +
                 ObserverSymbol(2730, 375, 9) + "SP1;PU2850,325;LBZoe\x03;");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PlotConventions, NearestCoordinates) {
+  struct Case { long double x; int32_t want; };
+  const Case cases[] = {{2.5L, 2}, {3.5L, 4}, {-2.5L, -2}, {1e12L, 1073741824},
+                        {-1e12L, -1073741824}, {NAN, 0}, {INFINITY, 1073741824}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<double>(c.x));
+    EXPECT_EQ(NearestCoordinate(c.x), c.want);
+  }
 }
 
 }  // namespace

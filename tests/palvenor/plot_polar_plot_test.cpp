@@ -180,6 +180,16 @@ TEST_F(PolarPlot, LegendOfThreeObserversAndTheStamp) {
   EXPECT_EQ(file.substr(file.size() - 4), ";SP;");
 }
 
+TEST_F(PolarPlot, ExtremeMagnitudesStayWithinTheCoordinateRange) {
+  observationStore.observation[1].magnitude = -3000.0f;  // a flux ratio beyond 64-bit reals
+  observationStore.observation[2].magnitude = 3000.0f;   // a radius of 0
+  const std::string file = Write();
+  const std::size_t at = file.find("SP1;PU");
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_EQ(file.substr(at, 63), "SP1;PU1073745224,3900;CI50;PU1073741824,3900;PD1073741824,3900;");
+  ExpectHpglParses("rerosb.hpg");
+}
+
 TEST_F(PolarPlot, NoStampWithoutRemarkAndTextsDoNotMatter) {
   objectInfo.remark.clear();
   runOptions.plotTexts = false;
