@@ -3,6 +3,8 @@
 // real browser for the catalogue page.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -65,7 +67,8 @@ class ExampleCatalogue : public testing::Test {
   static std::vector<Found> found;
 
   static void SetUpTestSuite() {
-    dir = fs::temp_directory_path() / "palvenor_example_catalogue";
+    // One directory per test process: ctest runs the tests of this suite side by side.
+    dir = fs::temp_directory_path() / ("palvenor_example_catalogue_" + std::to_string(::getpid()));
     const std::string command = std::string("PALVENOR=") + PROGRAM_PATH + " bash " + SOURCE_DIR +
                                 "/examples/catalogue.sh " + dir.string();
     std::string output;
