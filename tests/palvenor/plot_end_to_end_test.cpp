@@ -1,8 +1,10 @@
 // The built palvenor on a small observation file (tests/palvenor/plot/eros.obs: one object with
 // a PER line, two packets, two observers, a bisector level and a remark), run with /AUTO in a
 // temporary directory: the stub plot and the phase, polar and harmonic plots compared byte for
-// byte with golden files, every plot file read by hp2xx, and the order in which the seven plot
-// files are written.
+// byte with golden files, every plot file read by hp2xx, the order in which the seven plot
+// files are written, and a catalogue batch (/INIT /AUTO /HTML /CONV, then /FINI) that leaves
+// every output file of the program: the plots, the catalogue page and its nine category files,
+// and the two conversion scripts.
 //
 // How the golden files were checked: plot_e2e_stub.hpg is the header followed by
 // "PU100,100;SI0.4,0.6;LBPas d'analyse", ETX, ";SP;" and CR LF (82 bytes). The three plots were
@@ -89,6 +91,25 @@ TEST_F(PlotEndToEnd, PlotFilesAreWrittenInTheirFixedOrder) {
   const auto row = std::filesystem::last_write_time("palvenor.htm");
   EXPECT_LT(times[4], row);
   EXPECT_LT(row, times[5]);
+}
+
+TEST_F(PlotEndToEnd, CatalogueBatchWritesEveryOutputFile) {
+  Run("eros /INIT /AUTO /HTML /CONV");
+  Run("/FINI /HTML /CONV");
+  std::vector<std::string> files = {"rerosa.hpg", "rerosb.hpg", "rerosc.hpg", "rerosd.hpg",
+                                    "rerosx.hpg", "rerosy.hpg", "rerosz.hpg", "palvenor.htm",
+                                    "palvenor.wcm", "palvenor.cnv"};
+  for (int i = 0; i <= 8; ++i) files.push_back("palvenor.ht" + std::to_string(i));
+  for (const std::string& name : files) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(std::filesystem::exists(name));
+    if (name.rfind("palvenor.ht", 0) != 0 || name == "palvenor.htm")
+      EXPECT_GT(std::filesystem::file_size(name), 0u);
+    if (name.size() > 4 && name.substr(name.size() - 4) == ".hpg") ExpectHpglParses(name);
+  }
+  // The scripts name the pictures of the object's plots.
+  EXPECT_NE(ReadFileBytes("palvenor.wcm").find("rerosa.hpg"), std::string::npos);
+  EXPECT_NE(ReadFileBytes("palvenor.htm").find("433 Eros"), std::string::npos);
 }
 
 TEST_F(PlotEndToEnd, TextsOffAndColourRunsGiveValidFiles) {
