@@ -1,2 +1,4 @@
-// ranvex: converts old PC pictures into GIF87a files. The converter joins here as it is built.
-int main() { return 1; }
+// ranvex: converts PIC, short-header, screen-dump and PCX pictures into GIF87a files.
+#include "ranvex/driver.h"
+
+int main(int argc, char** argv) { return RunRanvex(argc, argv); }

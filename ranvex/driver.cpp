@@ -1,0 +1,69 @@
+// ranvex's program flow: start-up, the command line, the expansion, and the conversion of each
+// name in list order.
+#include "ranvex/driver.h"
+
+#include <string>
+
+#include "ranvex/command_line.h"
+#include "ranvex/convert_file.h"
+#include "ranvex/messages.h"
+#include "ranvex/pools.h"
+
+void WriteBannerAndUsage() {
+  WriteText("RANVEX  - PIC or PCX to GIF Picture Conversion Utility\r\n");
+  WriteText("          Version 1.5 - August 10, 1989\r\n");
+  WriteText("          PIC, short-header, BSAVE screen dump and PCX pictures to GIF87a\r\n");
+  WriteText("\r\n");
+  WriteText("To use this utility, execute the following command:\r\n");
+  WriteText("\r\n");
+  WriteText("RANVEX filename filename ...\r\n");
+  WriteText("\r\n");
+}
+
+// The message of a failed expansion; every one ends the run with code 1.
+static void WriteExpandFailure(const ArgumentArea& area) {
+  switch (area.status) {
+    case kExpandTooManyParameters:
+      WriteText("\r\nABORT:- TO MANY PARAMETERS!\r\n");
+      break;
+    case kExpandCannotFindAtFile:
+      WriteText("\r\nABORT:- CANNOT FIND '@' FILE!\r\n");
+      break;
+    case kExpandInternalOverflow:
+      WriteText("Internal Memory allocation overflow, ");
+      WriteNumber(area.requested);
+      WriteText(" bytes requested,  ");
+      WriteNumber(area.gap);
+      WriteText(" bytes free\r\n\r\n");
+      break;
+    case kExpandOk:
+      break;
+  }
+}
+
+int RunRanvex(int argc, char** argv) {
+  SetupPools();
+  if (InternalGap() == 0 || LargestExternalBlock() == 0) {
+    WriteText("Not enough memory to run program");
+    return 255;
+  }
+  std::string tail = CommandTail(argc, argv);
+  WordList words;
+  if (!SplitCommandLine(tail, words)) {
+    WriteText("\r\nToo many arguments\r\n");
+    return 1;
+  }
+  ArgumentArea area;
+  ExpandArguments(words, area);
+  if (area.status != kExpandOk) {
+    WriteExpandFailure(area);
+    return 1;
+  }
+  if (area.count <= 1) {
+    WriteBannerAndUsage();
+    return 1;
+  }
+  WriteText("RANVEX 1.5 - August 10, 1989\r\n\r\n");
+  for (int i = 1; i < area.count; ++i) ConvertFile(ArgumentName(area, i));
+  return 0;
+}
