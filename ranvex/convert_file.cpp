@@ -53,7 +53,7 @@ void ConvertFile(std::string_view word) {
     FreePicture(picture);
     return;
   }
-  bool written = WriteGif(output, *picture);
+  bool written = WriteGif(output, *picture) == kGifWritten;
   if (std::fclose(output) != 0) written = false;
   FreePicture(picture);
   WriteText(written ? "  Done.\r\n" : "  Write failed.\r\n");
