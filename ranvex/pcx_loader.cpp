@@ -104,6 +104,18 @@ static void StoreLine(const Picture& picture, const PcxHeader& header, const std
   }
 }
 
+// Clears the bytes of the line that are stored into the planes but were not decoded (the coded
+// data ended early), so that they read as 0. Only the stored bytes are touched, which keeps the
+// work per line within the row sizes however long the lines claim to be.
+static void ClearMissingBytes(const PcxHeader& header, std::uint8_t* line, std::size_t filled) {
+  std::size_t rowBytes = RowBytes(header.width, header.bits);
+  for (unsigned p = 0; p < header.planes; ++p) {
+    std::size_t start = static_cast<std::size_t>(p) * header.bytesPerLine, end = start + rowBytes;
+    std::size_t from = filled > start ? filled : start;
+    if (from < end) std::memset(line + from, 0, end - from);
+  }
+}
+
 // Decodes the scan lines into the planes, the first line into the last memory row. Leaves the
 // count of coded bytes read past the image data in `carried`. False on a read error.
 static bool DecodePcxLines(std::FILE* file, Picture& picture, const PcxHeader& header,
@@ -115,8 +127,8 @@ static bool DecodePcxLines(std::FILE* file, Picture& picture, const PcxHeader& h
     std::size_t got = std::fread(coded + carried, 1, 2 * length - carried, file);
     if (std::ferror(file)) return false;
     std::size_t available = carried + got;
-    std::memset(line + overflow, 0, length + kPcxLineSlack - overflow);
     PcxLineResult result = PcxLineDecode(coded, available, line, overflow, length);
+    if (result.filled < length) ClearMissingBytes(header, line, result.filled);
     carried = available - result.codedUsed;
     std::memmove(coded, coded + result.codedUsed, carried);
     StoreLine(picture, header, line, static_cast<std::uint16_t>(header.height - 1 - done));
