@@ -143,5 +143,7 @@ GifWriteResult WriteGif(std::FILE* file, const Picture& picture) {
   if (lzw != kLzwDone) return kGifWriteFailed;
   const std::uint8_t trailer = ';';
   if (!WriteExact(file, &trailer, 1)) return kGifWriteFailed;
+  // A full disk may only show when the buffered bytes go out.
+  if (std::fflush(file) != 0) return kGifWriteFailed;
   return kGifWritten;
 }

@@ -35,7 +35,8 @@ unsigned ScreenResolution(const Picture& picture);
 // Fills `table` (3 * colours bytes, red, green, blue per colour) from the picture's palette.
 void BuildColourTable(const Picture& picture, unsigned colours, std::uint8_t* table);
 
-// Writes the picture into `file`, open for writing in binary mode.
+// Writes the picture into `file`, open for writing in binary mode, and flushes it (a write that
+// fails on the flush is a failure too).
 GifWriteResult WriteGif(std::FILE* file, const Picture& picture);
 
 #endif  // RANVEX_GIF_WRITER_H
