@@ -38,7 +38,7 @@ struct CatalogueFile {
 };
 
 static void Write(CatalogueFile& f, std::string_view text) {
-  if (f.file != nullptr) std::fwrite(text.data(), 1, text.size(), f.file);
+  if (f.file != nullptr && !text.empty()) std::fwrite(text.data(), 1, text.size(), f.file);
 }
 
 static void Line(CatalogueFile& f, std::string_view text = {}) {

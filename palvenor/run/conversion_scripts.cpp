@@ -23,7 +23,7 @@ inline constexpr int kPictureHeight = 1200;
 inline constexpr const char* kColourCounts[4] = {"8", "8", "3", "6"};  // letter positions 1..4
 
 static void Write(std::FILE* f, std::string_view text) {
-  if (f != nullptr) std::fwrite(text.data(), 1, text.size(), f);
+  if (f != nullptr && !text.empty()) std::fwrite(text.data(), 1, text.size(), f);
 }
 
 static bool Exists(const std::string& name) {

@@ -1,6 +1,7 @@
 // A coordinator's batch run with the built program in a temporary directory: a first run with
 // /INIT, two further objects, and a last run with /FINI, all with /HTML /CONV /AUTO. Every
-// catalogue and script file is compared with its expected file; the page must pass tidy.
+// catalogue and script file is compared with its expected file; the page must pass tidy. The
+// first two time lines of the objects are compared too (the third depends on the clock).
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -35,13 +36,18 @@ std::string Night(int day, double start, int points, double period, double mean,
                   char flag, int symbol) {
   std::string lines;
   for (int i = 0; i < points; ++i) {
-    const double fraction = start + i / 72.0;
+    double fraction = start + i / 72.0;
     const double x = day + fraction;
+    int date = day;
+    if (fraction >= 1) {  // past midnight: the next calendar day
+      fraction -= 1;
+      date += 1;
+    }
     const double m = mean + half * std::cos(2 * M_PI * x / period) +
                      0.3 * half * std::sin(4 * M_PI * x / period);
     char line[80];
     std::snprintf(line, sizeof line, "%2d%2d 202612%02d.%06d%c %6.3f %5.3f %6.3f\r\n", symbol, 1,
-                  day, static_cast<int>(std::lround(fraction * 1e6)), flag, m, 0.012, 0.0);
+                  date, static_cast<int>(std::lround(fraction * 1e6)), flag, m, 0.012, 0.0);
     lines += line;
   }
   return lines;
@@ -118,7 +124,8 @@ TEST(CatalogueBatch, ThreeObjectsInitPlainFini) {
   EXPECT_EQ(RunPalvenorIn(dir, "/FINI /HTML /CONV /AUTO"), 0);
   for (const char* name : {"palvenor.htm", "palvenor.ht0", "palvenor.ht1", "palvenor.ht2",
                            "palvenor.ht3", "palvenor.ht4", "palvenor.ht5", "palvenor.ht6",
-                           "palvenor.ht7", "palvenor.ht8", "palvenor.wcm", "palvenor.cnv"}) {
+                           "palvenor.ht7", "palvenor.ht8", "palvenor.wcm", "palvenor.cnv",
+                           "rerosd.hpg", "rerosx.hpg", "rceresd.hpg", "rphaethh.hpg"}) {
     SCOPED_TRACE(name);
     ExpectExpected(dir, name);
   }
@@ -130,6 +137,13 @@ TEST(CatalogueBatch, ThreeObjectsInitPlainFini) {
     const int status = std::system(command.c_str());
     EXPECT_LT(WEXITSTATUS(status), 2) << ReadFileBytes(dir / "tidy.log");
   }
+  // Time line 3 starts at the moment of the run; it still shows the refined period, the full
+  // moons of its window at most, and the model curve without measurements.
+  const std::string prediction = ReadFileBytes(dir / "rerosy.hpg");
+  EXPECT_NE(prediction.find("T=0.21940000\x03;"), std::string::npos);
+  EXPECT_NE(prediction.find("LT;PU500,"), std::string::npos);
+  EXPECT_EQ(prediction.find("CI50;"), std::string::npos);
+  EXPECT_EQ(prediction.substr(prediction.size() - 4), ";SP;");
   std::filesystem::remove_all(dir);
 }
 
