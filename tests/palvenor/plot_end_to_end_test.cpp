@@ -103,8 +103,9 @@ TEST_F(PlotEndToEnd, CatalogueBatchWritesEveryOutputFile) {
   for (const std::string& name : files) {
     SCOPED_TRACE(name);
     ASSERT_TRUE(std::filesystem::exists(name));
-    if (name.rfind("palvenor.ht", 0) != 0 || name == "palvenor.htm")
+    if (name.rfind("palvenor.ht", 0) != 0 || name == "palvenor.htm") {
       EXPECT_GT(std::filesystem::file_size(name), 0u);
+    }
     if (name.size() > 4 && name.substr(name.size() - 4) == ".hpg") ExpectHpglParses(name);
   }
   // The scripts name the pictures of the object's plots.

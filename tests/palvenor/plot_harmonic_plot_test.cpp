@@ -120,9 +120,10 @@ TEST_F(HarmonicPlot, UncorrelatedEllipses) {
     const Extent e = Extents(points);
     EXPECT_NEAR(e.a, std::sqrt(c.caa) * 1e5, std::sqrt(c.caa) * 1e5 * 0.002 + 1);
     EXPECT_NEAR(e.b, std::sqrt(c.cbb) * 1e5, std::sqrt(c.cbb) * 1e5 * 0.002 + 1);
-    if (c.caa == c.cbb)
+    if (c.caa == c.cbb) {
       for (const auto& p : points)
         EXPECT_NEAR(std::hypot(p.first - 3400, p.second - 3900), 2000, 1);
+    }
   }
 }
 

@@ -225,8 +225,11 @@ TEST_F(PhasePlot, RemarkStampPosition) {
     objectInfo.remark = c.remark;
     Write();
     const std::string file = File();
-    if (*c.want) EXPECT_NE(file.find(c.want), std::string::npos);
-    else EXPECT_EQ(file.find("DI1,1;"), std::string::npos);
+    if (*c.want) {
+      EXPECT_NE(file.find(c.want), std::string::npos);
+    } else {
+      EXPECT_EQ(file.find("DI1,1;"), std::string::npos);
+    }
   }
 }
 
