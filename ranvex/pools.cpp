@@ -109,7 +109,7 @@ static std::uint32_t BlockOf(const void* p) {
   const std::uint8_t* bytes = static_cast<const std::uint8_t*>(p);
   const std::uint8_t* start = gInternalRegion.data();
   if (bytes < start + kInternalPoolBase + kInternalHeaderBytes) return 0;
-  if (bytes >= start + gInternalTop) return 0;
+  if (bytes > start + gInternalTop) return 0;  // a 0-byte block may end at the top
   std::uint32_t block = static_cast<std::uint32_t>(bytes - start) - kInternalHeaderBytes;
   if (block % 2 != 0) return 0;
   return block;
