@@ -10,6 +10,7 @@
 
 #include "palvenor/plot/plot_conventions.h"
 #include "palvenor/run/records.h"
+#include "plot_test_support.h"
 
 namespace {
 
@@ -33,6 +34,7 @@ struct PlotConventions : ::testing::Test {
     std::filesystem::current_path(dir);
   }
   void TearDown() override {
+    plot_test::ExpectEveryPlotParses();  // the stub and the credit-only files are valid HP-GL
     std::filesystem::current_path(saved);
     std::filesystem::remove_all(dir);
   }

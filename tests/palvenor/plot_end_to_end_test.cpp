@@ -42,6 +42,8 @@ using plot_test::ReadFileBytes;
 
 struct PlotEndToEnd : ::testing::Test {
   plot_test::TemporaryDirectory dir{"plot_end_to_end"};
+  // Every plot file a test leaves must be readable HP-GL.
+  void TearDown() override { plot_test::ExpectEveryPlotParses(); }
   void SetUp() override {
     std::filesystem::copy_file(
         std::filesystem::path(SOURCE_DIR) / "tests" / "palvenor" / "plot" / "eros.obs",

@@ -31,6 +31,8 @@ constexpr double kPi = 3.14159265358979323846;
 
 struct HarmonicPlot : ::testing::Test {
   plot_test::TemporaryDirectory dir{"harmonic_plot"};
+  // Every plot file a test leaves must be readable HP-GL.
+  void TearDown() override { plot_test::ExpectEveryPlotParses(); }
   void SetUp() override { plot_test::LoadPlotFixture(); }
   std::string Write() {
     WriteHarmonicPlot();

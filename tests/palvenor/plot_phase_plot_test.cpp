@@ -48,6 +48,8 @@ using plot_test::ReadFileBytes;
 
 struct PhasePlot : ::testing::Test {
   plot_test::TemporaryDirectory dir{"phase_plot"};
+  // Every plot file a test leaves must be readable HP-GL.
+  void TearDown() override { plot_test::ExpectEveryPlotParses(); }
   void SetUp() override { plot_test::LoadPlotFixture(); }
   // Runs the analysis and the plot; returns the console text.
   std::string Write() {

@@ -34,6 +34,8 @@ using plot_test::ReadFileBytes;
 
 struct PolarPlot : ::testing::Test {
   plot_test::TemporaryDirectory dir{"polar_plot"};
+  // Every plot file a test leaves must be readable HP-GL.
+  void TearDown() override { plot_test::ExpectEveryPlotParses(); }
   void SetUp() override { plot_test::LoadPlotFixture(); }
   std::string Write() {
     ConsoleCaptureBegin();

@@ -116,4 +116,14 @@ inline void ExpectHpglParses(const std::filesystem::path& file) {
   EXPECT_EQ(bytes.find("inf"), std::string::npos) << file;
 }
 
+// Every plot file (*.hpg, regular files only) of the current directory through hp2xx.
+inline void ExpectEveryPlotParses() {
+  for (const auto& entry : std::filesystem::directory_iterator(".")) {
+    if (entry.is_regular_file() && entry.path().extension() == ".hpg") {
+      SCOPED_TRACE(entry.path().string());
+      ExpectHpglParses(entry.path());
+    }
+  }
+}
+
 }  // namespace plot_test
