@@ -94,12 +94,13 @@ static std::string CoefficientColumns() {
 // Ticks every 0.1 magnitude from the faint end (bottom) to the bright end (top).
 static std::string MagnitudeAxis(const PhaseScale& s) {
   const long double range = static_cast<long double>(s.high) - s.low;
-  const int32_t n = Nearest(10 * range);
+  const long double step = MagnitudeTickStep(range);
+  const int32_t n = MagnitudeTickCount(range, step);
   std::string text;
   for (int32_t i = n; i >= 0; --i) {
     const std::string y =
-        IntCoordinate(plotLayout.phaseBottom + Nearest(plotLayout.phaseHeight * 0.1L * i / range));
-    text += "PU50," + y + ";" + Label(RealToText(static_cast<double>(s.high - 0.1L * i), 4, 1));
+        IntCoordinate(plotLayout.phaseBottom + Nearest(plotLayout.phaseHeight * step * i / range));
+    text += "PU50," + y + ";" + Label(RealToText(static_cast<double>(s.high - step * i), 4, 1));
     text += "PU,400," + y + ";PD,500," + y + ";";
   }
   return text;

@@ -160,6 +160,17 @@ double NiceStep(double x) {
   return p;
 }
 
+long double MagnitudeTickStep(long double range) {
+  long double step = kMagnitudeTick;
+  while (std::isfinite(range) && range / step > kMaxMagnitudeTicks) step *= 10;
+  return step;
+}
+
+int32_t MagnitudeTickCount(long double range, long double step) {
+  if (!std::isfinite(range) || range < 0) return 0;
+  return NearestCoordinate(step == kMagnitudeTick ? 10 * range : range / step);
+}
+
 // ---- Plot files -----------------------------------------------------------------------------
 
 void OpenPlotFile(PlotFile& plot, int position) {

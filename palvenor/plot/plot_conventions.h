@@ -82,6 +82,16 @@ double FluxRatio(double dm);
 // (3 gives 5, 0.7 gives 1, 12 gives 20, 1 gives 1).
 double NiceStep(double x);
 
+// The step of the magnitude ticks of an axis over `range` magnitudes: 0.1, or for a range that
+// would need more than kMaxMagnitudeTicks such ticks (a magnitude of 999999 in the file, a fit
+// that diverged) the smallest 0.1 times a power of ten that stays within it, so that the plot
+// stays a plot and not millions of ticks.
+inline constexpr long double kMagnitudeTick = 0.1L;  // mag, 80-bit
+inline constexpr int32_t kMaxMagnitudeTicks = 1000;
+long double MagnitudeTickStep(long double range);
+// The number of ticks after the first: nearest(range / step), as nearest(10 x range) for 0.1.
+int32_t MagnitudeTickCount(long double range, long double step);
+
 // Where the legend of the observers stands: `columns` names per row, `columnStep` units apart,
 // rows `rowStep` units apart going down from y = `top`.
 struct ObserverLegendLayout {

@@ -31,7 +31,7 @@ inline constexpr int kTickLength = 100;
 
 enum class TimeUnit { kHours, kDays, kTenDays, kMonths };
 
-static int32_t Nearest(long double x) { return static_cast<int32_t>(RoundHalfEven(x)); }
+static int32_t Nearest(long double x) { return NearestCoordinate(x); }
 
 // "YYYY-MM-DD" of the 0h nearest to tau.
 static std::string MidnightDateText(double tau) {
@@ -199,11 +199,12 @@ static TimeLineFrame FrameOf(int k, const TimeLineData& data) {
 
 static std::string MagnitudeAxisText(const TimeLineFrame& f) {
   const long double range = static_cast<long double>(f.yHigh) - f.yLow;
-  const int32_t n = Nearest(10 * range);
+  const long double step = MagnitudeTickStep(range);
+  const int32_t n = MagnitudeTickCount(range, step);
   std::string text;
   for (int32_t i = n; i >= 0; --i) {
-    const std::string yi = IntCoordinate(f.bottom + Nearest(f.height * 0.1L * i / range));
-    text += "PU50," + yi + ";LB" + RealToText(static_cast<double>(f.yHigh - 0.1L * i), 4, 1) +
+    const std::string yi = IntCoordinate(f.bottom + Nearest(f.height * step * i / range));
+    text += "PU50," + yi + ";LB" + RealToText(static_cast<double>(f.yHigh - step * i), 4, 1) +
             kLabelEnd + ";PU400," + yi + ";PD500," + yi + ";";
   }
   return text;

@@ -279,3 +279,18 @@ TEST_F(PlotConventions, NearestCoordinates) {
 }
 
 }  // namespace
+
+// Magnitude ticks stay every 0.1 mag for every real light curve; only an absurd range (a
+// diverged fit, a magnitude of 999999 in the file) gets coarser ticks instead of millions.
+TEST(MagnitudeTicks, StepGrowsOnlyForAbsurdRanges) {
+  struct Case { long double range; long double step; int32_t count; };
+  const Case cases[] = {
+      {1.4L, 0.1L, 14}, {100.0L, 0.1L, 1000}, {100.5L, 1.0L, 100}, {1.4e6L, 10000.0L, 140}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<double>(c.range));
+    const long double step = MagnitudeTickStep(c.range);
+    EXPECT_NEAR(static_cast<double>(step), static_cast<double>(c.step), 1e-9);
+    EXPECT_EQ(MagnitudeTickCount(c.range, step), c.count);
+  }
+  EXPECT_EQ(MagnitudeTickCount(INFINITY, MagnitudeTickStep(INFINITY)), 0);
+}
