@@ -1,0 +1,51 @@
+// The example pictures of every input kind converted as a user would: the PCX files through a
+// wildcard, the others through a response file; then every GIF decoded by Pillow, an
+// independent decoder, and compared with the pattern the pictures were drawn from.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+int RunCommand(const std::string& command, std::string& output) {
+  output.clear();
+  std::FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+  if (pipe == nullptr) return -1;
+  char buffer[4096];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
+  const int status = ::pclose(pipe);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace
+
+TEST(ExamplePictures, ConvertThroughWildcardAndResponseFileAndDecodeWithPillow) {
+  const fs::path dir = fs::temp_directory_path() / "ranvex_example_pictures";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const fs::path source = fs::path(SOURCE_DIR) / "examples" / "pictures";
+  for (const auto& entry : fs::directory_iterator(source))
+    fs::copy_file(entry.path(), dir / entry.path().filename());
+
+  std::string output;
+  const std::string in = "cd " + dir.string() + " && " PROGRAM_PATH;
+  ASSERT_EQ(RunCommand(in + " '*.pcx'", output), 0) << output;
+  EXPECT_NE(output.find("NEBULA.PCX  Loading...  Saving...  Done.\r\n"), std::string::npos)
+      << output;
+  ASSERT_EQ(RunCommand(in + " @pictures.rsp", output), 0) << output;
+  for (const char* name : {"SATURN.PIC", "RINGS.PIC", "MOON.SHP", "COMET.SHP", "CGA.BSV",
+                           "HERCULES.BSV"}) {
+    EXPECT_NE(output.find(std::string(name) + "  Loading...  Saving...  Done.\r\n"),
+              std::string::npos) << name << "\n" << output;
+  }
+
+  if (RunCommand("/usr/bin/python3 -c 'import PIL'", output) != 0)
+    GTEST_SKIP() << "Pillow is not installed (apt-get install python3-pil)";
+  EXPECT_EQ(RunCommand("/usr/bin/python3 " + (source / "check_gifs.py").string() + " " +
+                           dir.string(), output), 0) << output;
+}
