@@ -48,12 +48,7 @@ static void CheckGif(const Picture& picture) {
   std::uint64_t count = static_cast<std::uint64_t>(picture.width) * picture.height;
   if (count > (1u << 17)) return;
   DecodedGif gif = DecodeGif(ReadWholeFile("scratch.gif"));
-  // The encoder writes the end code with the width before the decoder's entry for the final
-  // code; where that entry widens the codes the strict test decoder misses the end code. Such
-  // a file still holds every pixel (other decoders stop there), so only that case is let by.
-  bool endCodeWidth = gif.error.rfind("image data ends without an end code", 0) == 0 &&
-                      gif.pixels.size() == count;
-  if ((!gif.error.empty() && !endCodeWidth) || gif.width != picture.width || gif.height != picture.height)
+  if (!gif.error.empty() || gif.width != picture.width || gif.height != picture.height)
     std::abort();
   if (gif.pixels.size() != count) std::abort();
   for (unsigned y = 0; y < picture.height; ++y)

@@ -149,6 +149,9 @@ LzwResult LzwEncode(unsigned codeSize, std::FILE* file, const Picture& picture) 
     prefix = pixel;
   }
   Emit(s, prefix);
+  // A decoder adds its last table entry on reading that prefix and widens its codes when the
+  // entry fills the current width; the end code must come with the width it then reads.
+  if (s.next == s.limit && s.width < kMaxCodeWidth) ++s.width;
   Emit(s, s.clear + 1);
   Finish(s);
   FreeExternal(area);

@@ -87,6 +87,33 @@ TEST_F(GifWriterTest, OneBitPictureWithoutPaletteWholeFile) {
   FreePicture(p);
 }
 
+TEST_F(GifWriterTest, EndCodeTakesTheWidthTheDecoderReads) {
+  // 64 zero pixels: strings of 1 to 10 zeros take codes up to 15, the last prefix (13) makes a
+  // decoder's table reach 16 entries, so the end code is read with 4 + 1 bits.
+  Picture* p = CreatePicture(16, 4, 1, 0);
+  std::memset(PicturePlane(*p, 0), 0, PlaneBytes(*p));
+  DecodedGif g = DecodeGif(WriteToBytes(*p).bytes);
+  ExpectPixelsMatch(*p, g);
+  ASSERT_GE(g.codes.size(), 2u);
+  EXPECT_EQ(g.codes[g.codes.size() - 2].code, 13);
+  EXPECT_EQ(g.codes[g.codes.size() - 2].width, 4);
+  EXPECT_EQ(g.codes.back().code, 5);
+  EXPECT_EQ(g.codes.back().width, 5);
+  FreePicture(p);
+  // Every length of uniform and of noisy rows ends with a readable end code.
+  for (std::uint16_t width = 1; width <= 300; ++width) {
+    for (std::uint8_t bits : {std::uint8_t{1}, std::uint8_t{8}}) {
+      for (bool noisy : {false, true}) {
+        SCOPED_TRACE(testing::Message() << width << " pixels of " << int(bits) << " bits, noisy " << noisy);
+        Picture* q = noisy ? FilledPicture(width, 1, bits, 1, width) : CreatePicture(width, 1, bits, 0);
+        if (!noisy) std::memset(PicturePlane(*q, 0), 0, PlaneBytes(*q));
+        ExpectPixelsMatch(*q, DecodeGif(WriteToBytes(*q).bytes));
+        FreePicture(q);
+      }
+    }
+  }
+}
+
 TEST_F(GifWriterTest, CgaPaletteOneBackgroundZero) {
   for (int pass = 0; pass < 2; ++pass) {  // a second picture gets the same table
     SCOPED_TRACE(pass);
