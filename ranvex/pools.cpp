@@ -91,14 +91,14 @@ void* TryAllocInternal(std::uint16_t n) {
   return BlockAddress(block);
 }
 
+[[noreturn]] static void InternalOverflow(std::uint16_t n) {
+  FatalExit("Internal Memory allocation overflow, " + std::to_string(n) + " bytes requested,  " +
+            std::to_string(InternalGap()) + " bytes free\r\n\r\n");
+}
+
 void* AllocInternal(std::uint16_t n) {
   void* p = TryAllocInternal(n);
-  if (p == nullptr) {
-    std::string text = "Internal Memory allocation overflow, " + std::to_string(n) +
-                       " bytes requested,  " + std::to_string(InternalGap()) +
-                       " bytes free\r\n\r\n";
-    FatalExit(text);
-  }
+  if (p == nullptr) InternalOverflow(n);
   std::memset(p, 0, InternalBlockSize(p));
   return p;
 }
@@ -171,12 +171,7 @@ void* ResizeInternal(void* p, std::uint16_t n) {
   std::memcpy(saved, p, keep);
   ReleaseInternal(p);
   void* moved = TryAllocInternal(size);
-  if (moved == nullptr) {
-    std::string text = "Internal Memory allocation overflow, " + std::to_string(size) +
-                       " bytes requested,  " + std::to_string(InternalGap()) +
-                       " bytes free\r\n\r\n";
-    FatalExit(text);
-  }
+  if (moved == nullptr) InternalOverflow(size);
   std::memmove(moved, saved, keep);
   return moved;
 }
