@@ -7,11 +7,12 @@ namespace {
 
 using Matrix = double[kMaxCoefficients + 1][kMaxCoefficients + 1];
 
-// Working storage of the solver, fixed in size.
-Matrix normal;
-double rightSide[kMaxCoefficients + 1];
-double diagonal[kMaxCoefficients + 1];  // diagonal of the normal matrix before the inversion
-bool used[kMaxCoefficients + 1];
+// Working storage of the solver, fixed in size; one per thread, since the period scan solves
+// its ill-conditioned trials on the threads that compute them.
+thread_local Matrix normal;
+thread_local double rightSide[kMaxCoefficients + 1];
+thread_local double diagonal[kMaxCoefficients + 1];  // before the inversion
+thread_local bool used[kMaxCoefficients + 1];
 
 // A pivot no larger than this share of its diagonal before the inversion is what rounding
 // leaves of a column that depends exactly on the columns already eliminated: it counts as 0.

@@ -28,12 +28,19 @@ void PrepareScanRows(const FitModel& model, ObservationStore& store) {
 double ScanScatterReference(const FitModel& model, const ScanGrid& grid, int32_t m,
                             ObservationStore& store, CoefficientTable& table,
                             CovarianceMatrix& covariance) {
+  return ScanScatterReference(model, grid, m, store.observation.data(), store.workRow.data(),
+                              store.count, table, covariance);
+}
+
+double ScanScatterReference(const FitModel& model, const ScanGrid& grid, int32_t m,
+                            const Observation* observations, WorkRow* rows, int count,
+                            CoefficientTable& table, CovarianceMatrix& covariance) {
   const int z = model.packets;
   const int n = z + 2 * model.degree;
   const double omega = TrialAngularFrequency(grid, m);
-  for (int i = 1; i <= store.count; ++i) {
-    const Observation& obs = store.observation[i];
-    WorkRow& row = store.workRow[i];
+  for (int i = 1; i <= count; ++i) {
+    const Observation& obs = observations[i];
+    WorkRow& row = rows[i];
     if (obs.flag == 'X') {
       for (int j = z + 1; j <= n; ++j) row.partial[j] = 0;
       continue;
@@ -46,23 +53,32 @@ double ScanScatterReference(const FitModel& model, const ScanGrid& grid, int32_t
       row.partial[SineEntry(z, h)] = s;
     }
   }
-  SolveNormalEquations(store.workRow.data(), store.count, n, table, covariance);
+  SolveNormalEquations(rows, count, n, table, covariance);
   long double total = 0;
-  for (int i = 1; i <= store.count; ++i) {
-    const WorkRow& row = store.workRow[i];
+  for (int i = 1; i <= count; ++i) {
+    const WorkRow& row = rows[i];
     long double fitted = 0;
     for (int j = 1; j <= n; ++j) fitted += row.partial[j] * static_cast<long double>(table.entry[j].value);
     const long double r = row.residual - fitted;
     total += row.weight * r * r;
   }
-  return static_cast<double>(std::sqrt(total / store.count));
+  return static_cast<double>(std::sqrt(total / count));
 }
 
 // ---------------------------------------------------------------------------------------------
 // Fast path
 
 void PrepareScanData(const FitModel& model, const ObservationStore& store, ScanData& data) {
+  data.model = model;
   data.count = store.count;
+  data.observations.assign(store.observation.begin(), store.observation.begin() + store.count + 1);
+  data.rows.assign(store.workRow.begin(), store.workRow.begin() + store.count + 1);
+  ObservationStore copy;
+  copy.count = store.count;
+  copy.observation = data.observations;
+  copy.workRow = std::move(data.rows);
+  PrepareScanRows(model, copy);
+  data.rows = std::move(copy.workRow);
   data.packets = model.packets;
   data.degree = model.degree;
   data.shift = model.shift;
@@ -88,6 +104,12 @@ void PrepareScanData(const FitModel& model, const ObservationStore& store, ScanD
     sumWr2 += store.workRow[i].weight * r * r;
   }
   data.sumWr2 = static_cast<double>(sumWr2);
+  long double totalWeight = 0, largestMean = 0;
+  for (int p = 1; p <= model.packets; ++p) {
+    totalWeight += sumW[p];
+    largestMean = std::max(largestMean, std::fabs(mean[p]));
+  }
+  data.meanScale = static_cast<double>(totalWeight * largestMean * largestMean);
   for (int p = 1; p <= model.packets; ++p) {
     data.packetBegin[p] = static_cast<int>(data.dt.size());
     for (int i = 1; i <= store.count; ++i) {
@@ -204,8 +226,20 @@ void AccumulateGroup(const ScanData& data, AngleState& state, GroupSums& sums) {
   }
 }
 
+// Limit of the rounding estimates above which a trial is left to the reference. Both grow with
+// the largest ratio of an uncentred diagonal to its pivot, which measures how much of a column
+// its packet means explain (the centring subtracts nearly equal sums when trial periods are
+// long against the time span) and how close it comes to the other columns. The fast path's
+// estimate multiplies it by the square root of sum w r~^2 over the residual sum; measured
+// differences from the reference stay below a hundred times this estimate, so the limit keeps
+// them near 1e-12 of f. The reference's own solution carries the packets' mean magnitudes,
+// whose rounding enters f^2 squared.
+constexpr double kTrustedError = 1e-14;
+constexpr double kRounding = 1.1e-16;  // half a unit in the last place of a 64-bit real
+
 // f of lane j from the group's sums: Cholesky factor of the centred normal matrix, forward
-// substitution of the right-hand side, f^2 = (sum w r~^2 - z'z) / count.
+// substitution of the right-hand side, f^2 = (sum w r~^2 - z'z) / count. NaN when the value
+// cannot be trusted to agree with the reference.
 double LaneScatter(const ScanData& data, const GroupSums& sums, int j) {
   const int columns = 2 * data.degree;
   double a[kMaxColumns][kMaxColumns];
@@ -223,6 +257,7 @@ double LaneScatter(const ScanData& data, const GroupSums& sums, int j) {
   }
   double z[kMaxColumns];
   double explained = 0;
+  double uncentred = 1;  // largest ratio of an uncentred diagonal to its pivot
   for (int q = 0; q < columns; ++q) {
     const double diagonal = a[q][q];
     double pivot = diagonal;
@@ -235,6 +270,9 @@ double LaneScatter(const ScanData& data, const GroupSums& sums, int j) {
       z[q] = 0;
       continue;
     }
+    int t = 0;
+    for (int k = 0; k < q; ++k) t += columns - k;  // the diagonal (q, q) in the upper triangle
+    uncentred = std::max(uncentred, sums.product[t].v[j] / pivot);
     const double root = std::sqrt(pivot);
     a[q][q] = root;
     for (int r = q + 1; r < columns; ++r) {
@@ -245,8 +283,14 @@ double LaneScatter(const ScanData& data, const GroupSums& sums, int j) {
     z[q] = rhs / root;
     explained += z[q] * z[q];
   }
-  const double squared = (data.sumWr2 - explained) / data.count;
-  return squared > 0 ? std::sqrt(squared) : 0;
+  const double residual = data.sumWr2 - explained;
+  const double referenceError = kRounding * uncentred;
+  if (!(residual > 0) ||
+      !(kRounding * uncentred * std::sqrt(data.sumWr2 / residual) < kTrustedError) ||
+      !(residual > referenceError * referenceError * data.meanScale / kTrustedError)) {
+    return NAN;
+  }
+  return std::sqrt(residual / data.count);
 }
 
 }  // namespace
@@ -257,11 +301,22 @@ void ScanScatterBlock(const ScanData& data, const ScanGrid& grid, int32_t first,
   AngleState state;
   PrepareAngleSteps(data, grid, state);
   auto sums = std::make_unique<GroupSums>();
+  std::vector<WorkRow> rows;  // the thread's own work rows, for trials left to the reference
   for (int32_t m0 = first; m0 <= last; m0 += kLanes) {
     if ((m0 - first) % kResyncTrials == 0) SyncAngles(data, grid, m0, state);
     AccumulateGroup(data, state, *sums);
     const int lanes = static_cast<int>(std::min<int64_t>(kLanes, int64_t{last} - m0 + 1));
-    for (int j = 0; j < lanes; ++j) out[m0 - first + j] = LaneScatter(data, *sums, j);
+    for (int j = 0; j < lanes; ++j) {
+      double f = LaneScatter(data, *sums, j);
+      if (std::isnan(f)) {
+        if (rows.empty()) rows = data.rows;
+        CoefficientTable table;
+        CovarianceMatrix covariance;
+        f = ScanScatterReference(data.model, grid, m0 + j, data.observations.data(), rows.data(),
+                                 data.count, table, covariance);
+      }
+      out[m0 - first + j] = f;
+    }
   }
 }
 

@@ -18,7 +18,10 @@
 //  - ranges are split into blocks of trials computed on all cores; a block's values depend only
 //    on its trial numbers, never on the number of threads.
 // An unknown whose centred column vanishes (all points of the fit excluded, "X") is left out as
-// the solver leaves it out.
+// the solver leaves it out. A trial whose fast value could stray from the reference by more
+// than rounding (an ill-conditioned normal matrix, as with trial periods much longer than the
+// time span, or a fit so close that the subtraction above cancels most digits) is computed by
+// the reference instead, on the thread that met it.
 #pragma once
 
 #include <cstdint>
@@ -40,18 +43,27 @@ double ScanScatterReference(const FitModel& model, const ScanGrid& grid, int32_t
                             ObservationStore& store, CoefficientTable& table,
                             CovarianceMatrix& covariance);
 
+// The same on measurements and work rows 1..count of the caller's own.
+double ScanScatterReference(const FitModel& model, const ScanGrid& grid, int32_t m,
+                            const Observation* observations, WorkRow* rows, int count,
+                            CoefficientTable& table, CovarianceMatrix& covariance);
+
 // What the fast path keeps of the measurements, prepared once per scan.
 struct ScanData {
+  FitModel model;
   int count = 0;         // all measurements, the divisor of f^2
   int packets = 1;       // Z
   int degree = 1;        // H
   int shift = 0;         // s
   double sumWr2 = 0;     // sum of w r~^2 over all measurements (r~ centred per packet)
+  double meanScale = 0;  // sum of all weights times the largest packet mean magnitude squared
   double packetWeight[kMaxPackets + 1] = {};      // W_p, p = 1..Z
   int packetBegin[kMaxPackets + 2] = {};          // fitted points of packet p: [begin, end)
   std::vector<long double> dt;  // t - E of the fitted (not "X") points, grouped by packet (days)
   std::vector<double> weight;   // their weights
   std::vector<double> residual; // their magnitudes less their packet's weighted mean (mag)
+  std::vector<Observation> observations;  // the store's measurements 1..count
+  std::vector<WorkRow> rows;              // their work rows as PrepareScanRows leaves them
 };
 
 void PrepareScanData(const FitModel& model, const ObservationStore& store, ScanData& data);

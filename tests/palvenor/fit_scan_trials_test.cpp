@@ -24,9 +24,11 @@ struct ScanCase {
   int excludedEvery;  // every n-th point flagged "X" (0: none)
   double tMin, tMax, fineness;
   int threads;
+  int nights = 5;
 };
 
-// A synthetic light curve with a period of 0.2783 days over about 8 days, with noise.
+// A synthetic light curve with a period of 0.2783 days over `nights` nights two days apart,
+// with noise.
 void BuildScanObject(const ScanCase& c) {
   ResetRunRecords();
   ResetFitRecords();
@@ -41,7 +43,7 @@ void BuildScanObject(const ScanCase& c) {
   };
   for (int i = 1; i <= c.count; ++i) {
     Observation& obs = observationStore.observation[i];
-    const int night = (i - 1) * 5 / c.count;
+    const int night = (i - 1) * c.nights / c.count;
     obs.time = 2451996.3 + 2.0 * night + 0.3 * ((i * 37) % 101) / 101.0;
     obs.packet = static_cast<uint8_t>(1 + (i - 1) * c.packets / c.count);
     const double phase = (obs.time - objectInfo.epoch) * 2 * M_PI / 0.2783;
@@ -70,6 +72,10 @@ TEST(FitScanTrials, FastPathEqualsReference) {
       {"three packets, degree 2", 3, 2, 0, 150, 0, 0.2, 0.4, 90, 2},
       {"degree 3, no fundamental, X points", 2, 3, 1, 140, 7, 0.25, 0.6, 30, 3},
       {"longer than one block", 2, 1, 0, 60, 11, 0.02, 3.0, 25, 4},
+      // Trial periods up to ten times the span: nearly dependent columns, trials left to the
+      // reference.
+      {"one night, degree 6", 1, 6, 0, 150, 0, 0.05, 3.0, 300, 2, 1},
+      {"two nights, degree 8", 2, 8, 0, 200, 0, 0.2, 3.0, 40, 2, 2},
   };
   for (const ScanCase& c : cases) {
     SCOPED_TRACE(c.name);
