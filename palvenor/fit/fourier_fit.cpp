@@ -146,6 +146,8 @@ static bool EscapePressed() {
   return ConsoleReadKey() == kEscapeKey;
 }
 
+FitSettings fitSettings;
+
 int RunFit(char answer) {
   const FitModel model = CurrentFitModel();
   char a = answer == 'O' ? 'P' : 'N';
@@ -160,6 +162,7 @@ int RunFit(char answer) {
     if (a == 'P') a = 'O';
     const bool escape = EscapePressed();
     if (escape || counter == 0 || counter == kMaxStopCounter) break;
+    if (fitSettings.iterationLimit > 0 && iterations >= fitSettings.iterationLimit) break;
   }
   return iterations;
 }

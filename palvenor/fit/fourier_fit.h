@@ -44,6 +44,13 @@ std::string FitDisplayText(const FitModel& model, const CoefficientTable& table,
 // must hold the starting period (> 0). Returns the number of iterations run.
 int RunFit(char answer);
 
+// Settings of the program, changed by tests and the fuzz target: a fit that has run
+// `iterationLimit` iterations stops there (0: no limit, the stopping counter alone decides).
+struct FitSettings {
+  int iterationLimit = 0;
+};
+extern FitSettings fitSettings;
+
 // Brings every measurement to the zero point of packet 1 and widens the errors of the other
 // packets by the errors of their offsets; called right after RunFit.
 void ApplyFit();

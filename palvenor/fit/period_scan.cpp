@@ -154,6 +154,7 @@ double ScanPeriods() {
     }
     AskScanRange(span, grid);
   }
+  if (scanSettings.trialLimit > 0 && grid.steps > scanSettings.trialLimit) return objectInfo.period;
   ConsoleWriteLine("Tnbr: " + IntToText(grid.steps, 0));
   std::FILE* plot = CreateFile(PlotFileName(kScanPlot));
   WriteText(plot, ScanPlotStart());

@@ -41,6 +41,8 @@ void InsertMinimum(ScanMinima& minima, const ScanTrial& trial);
 struct ScanSettings {
   bool reference = false;
   int threads = 0;
+  int32_t trialLimit = 0;  // a grid of more steps is not scanned (0: no limit; the fuzz target
+                           // keeps each input fast with it)
 };
 extern ScanSettings scanSettings;
 

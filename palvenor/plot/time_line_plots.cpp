@@ -33,6 +33,19 @@ enum class TimeUnit { kHours, kDays, kTenDays, kMonths };
 
 static int32_t Nearest(long double x) { return NearestCoordinate(x); }
 
+// A window longer than this, or outside the era from the origin of the Julian days to about the
+// year 8900, comes from a wrong date in the observation file (photometry covers a few centuries
+// at most): its time axis and its full moons are left out rather than walking millions of months
+// or lunations, or asking the moon-phase series for an era where it no longer converges. The
+// walks also stop where a step no longer advances a 64-bit Julian day.
+static constexpr double kMaxTimeLineSpan = 100000;  // days, about 270 years
+static constexpr double kLastDrawableDay = 5e6;     // Julian day, about the year 8977
+
+static bool DrawableWindow(double t0, double t1) {
+  return std::isfinite(t0) && std::isfinite(t1) && t1 > t0 && t1 - t0 <= kMaxTimeLineSpan &&
+         t0 >= 0 && t1 <= kLastDrawableDay;
+}
+
 // "YYYY-MM-DD" of the 0h nearest to tau.
 static std::string MidnightDateText(double tau) {
   const double midnight = static_cast<double>(RoundHalfEven(tau - 0.5L) + 0.5L);
@@ -84,7 +97,7 @@ static double AdvanceTick(TimeUnit unit, double tau) {
 }
 
 std::string TimeAxisText(double t0, double t1, int bottom) {
-  if (!std::isfinite(t0) || !std::isfinite(t1) || !(t1 > t0)) return {};
+  if (!DrawableWindow(t0, t1)) return {};
   const double span = t1 - t0;
   const TimeUnit unit = span <= 1.5 ? TimeUnit::kHours
                         : span <= 32 ? TimeUnit::kDays
@@ -104,18 +117,22 @@ std::string TimeAxisText(double t0, double t1, int bottom) {
               "," + IntCoordinate(bottom - kTickLength) + ";";
       text += TickLabel(unit, tau, d);
     }
+    const double previous = tau;
     tau = AdvanceTick(unit, tau);
+    if (!(tau > previous)) break;
   } while (!(tau > t1));
   return text;
 }
 
 std::string FullMoonText(double t0, double t1, int bottom) {
-  if (!std::isfinite(t0) || !std::isfinite(t1) || !(t1 > t0)) return {};
+  if (!DrawableWindow(t0, t1)) return {};
   std::string text;
   MoonPhase r;
   NextMoonPhase(t0, r);
   // The walk goes on past a phase that falls exactly on T1, so that a full moon at T1 is drawn.
+  double last = 0;
   do {
+    last = r.julianDay;
     if (r.name == kFullMoonName) {
       if (r.julianDay <= t1) {
         const long double x = 500 + 10000.0L * (r.julianDay - t0) / (t1 - t0);
@@ -126,7 +143,7 @@ std::string FullMoonText(double t0, double t1, int bottom) {
     } else {
       NextMoonPhase(r.julianDay + 5, r);
     }
-  } while (!(r.julianDay > t1));
+  } while (!(r.julianDay > t1) && r.julianDay > last);
   return text;
 }
 

@@ -82,7 +82,8 @@ static std::string WithDateDashes(std::string digits) {
 
 // The date YYYY-MM-DD of the midnight nearest to a Julian day.
 static std::string NearestMidnightDate(double jd) {
-  const int32_t n = static_cast<int32_t>(RoundHalfEven(static_cast<long double>(jd) + 0.5L));
+  // The day number stays a real: a wrong date far outside the 32-bit range must not overflow.
+  const long double n = RoundHalfEven(static_cast<long double>(jd) + 0.5L);
   double y, m, d;
   CalendarDate(static_cast<double>(n - 0.5L), y, m, d);
   const double packed = static_cast<double>((static_cast<long double>(y) * 100 + m) * 100 + d);

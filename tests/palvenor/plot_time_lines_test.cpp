@@ -330,3 +330,23 @@ TEST_F(TimeLines, WriteTimeLinesReadsTheRunWideRecords) {
   ExpectGolden("rhebex.hpg", "time_line_2.hpg");
   ExpectGolden("rhebey.hpg", "time_line_3.hpg");
 }
+
+// A wrong date in the file (a Julian day of 0.5 beside 2461000, or 1e300) must not make the
+// time lines walk millions of months or lunations, nor stall where a day no longer changes a
+// 64-bit Julian day.
+TEST(TimeLineWindow, AbsurdWindowsEndAtOnce) {
+  EXPECT_EQ(TimeAxisText(0.5, 2461000.5, 1500), "");
+  EXPECT_EQ(FullMoonText(0.5, 2461000.5, 1500), "");
+  EXPECT_EQ(TimeAxisText(2461000.5, 1e300, 1500), "");
+  EXPECT_EQ(FullMoonText(2461000.5, 1e300, 1500), "");
+  // Far outside the era of the moon-phase series and of a day's resolution: nothing drawn.
+  EXPECT_EQ(TimeAxisText(1e17, 1e17 + 50000, 1500), "");
+  EXPECT_EQ(FullMoonText(1e17, 1e17 + 50000, 1500), "");
+  EXPECT_EQ(FullMoonText(-1e6, -1e6 + 30, 1500), "");
+  // The first and the last drawable centuries still end.
+  EXPECT_NE(FullMoonText(0.5, 36525.5, 1500).find("CI20;"), std::string::npos);
+  EXPECT_NE(FullMoonText(4963000.5, 4999000.5, 1500).find("CI20;"), std::string::npos);
+  // A window of a hundred years still gets its month ticks and its full moons.
+  EXPECT_NE(TimeAxisText(2424000.5, 2460500.5, 1500).find("LB"), std::string::npos);
+  EXPECT_NE(FullMoonText(2424000.5, 2460500.5, 1500).find("CI20;"), std::string::npos);
+}
