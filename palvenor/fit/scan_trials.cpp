@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cmath>
 #include <memory>
+#include <system_error>
 #include <thread>
 
 #include "palvenor/astro/trigonometry.h"
@@ -339,11 +340,16 @@ void ScanScatterRange(const ScanData& data, const ScanGrid& grid, int32_t first,
       ScanScatterBlock(data, grid, blocks[b].first, blocks[b].second, out + (blocks[b].first - first));
     }
   };
-  if (threads <= 1) {
-    work();
-    return;
-  }
+  // The calling thread takes blocks too; a thread that cannot be started leaves its share to
+  // the others.
   std::vector<std::thread> pool;
-  for (int t = 0; t < threads; ++t) pool.emplace_back(work);
+  for (int t = 1; t < threads; ++t) {
+    try {
+      pool.emplace_back(work);
+    } catch (const std::system_error&) {
+      break;
+    }
+  }
+  work();
   for (std::thread& thread : pool) thread.join();
 }
