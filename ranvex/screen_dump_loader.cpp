@@ -128,6 +128,11 @@ Picture* LoadScreenDump(std::FILE* file) {
     palette.bytes[2] = image[kBackgroundOffset];
   }
   Picture* picture = CreatePicture(layout->width, layout->height, layout->bits, 0);
+  if (picture == nullptr) {  // every mode of the table is a shape the writer reads
+    FreePaletteRecord(palette);
+    FreeExternal(buffer);
+    return nullptr;
+  }
   picture->palette = palette;
   buffer = ResizeExternal(buffer, 0);
   image = ExternalAddress(buffer);
