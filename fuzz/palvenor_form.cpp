@@ -19,21 +19,11 @@
 #include "palvenor/formconv/form_conversion.h"
 #include "palvenor/run/console.h"
 #include "palvenor/run/fields.h"
+#include "palvenor/run/files.h"
 
 static constexpr std::size_t kMaxForm = 64;
 static const char* const kInput = "fuzz_in.txt";
 static const char* const kOutput = "fuzz_out.obs";
-
-static std::string ReadFile(const char* name) {
-  std::string bytes;
-  std::FILE* file = std::fopen(name, "rb");
-  if (file == nullptr) return bytes;
-  char buffer[4096];
-  std::size_t got = 0;
-  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, got);
-  std::fclose(file);
-  return bytes;
-}
 
 static bool StartsWith(std::string_view line, std::string_view prefix) {
   return line.substr(0, prefix.size()) == prefix;
@@ -100,6 +90,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ConvertObservationFormat(form, kInput, kOutput, 1, 1, 0.01 * ((mode >> 1) & 3));
   }
   ConsoleCaptureEnd();
-  CheckOutput(ReadFile(kOutput));
+  CheckOutput(ReadWholeFile(kOutput));
   return 0;
 }

@@ -12,8 +12,6 @@
 
 // The CP437 text of the file `name`; empty when it cannot be opened.
 std::string ReadForeignText(const std::string& name);
-// The same conversion of bytes already in memory.
-std::string ForeignTextOfBytes(std::string_view bytes);
 
 // Reads the line that starts at `position` the way /FORM= reads a line: a tab counts as a
 // blank, the line stops at a carriage return or a line feed (which is consumed and not kept),

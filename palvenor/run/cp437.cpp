@@ -118,3 +118,14 @@ std::string Utf8ToCp437(std::string_view text) {
 std::string IncomingText(std::string_view text) {
   return IsMultiByteUtf8(text) ? Utf8ToCp437(text) : std::string(text);
 }
+
+std::string IncomingFileText(std::string_view bytes) {
+  static constexpr char kDosEndOfFile = '\x1A';
+  static constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  bytes = bytes.substr(0, bytes.find(kDosEndOfFile));
+  if (!IsMultiByteUtf8(bytes)) return std::string(bytes);
+  if (bytes.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
+    bytes.remove_prefix(kByteOrderMark.size());
+  }
+  return Utf8ToCp437(bytes);
+}

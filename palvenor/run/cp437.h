@@ -13,3 +13,7 @@ std::string Utf8ToCp437(std::string_view text);
 // Text from outside (an argument, a console line, a file): UTF-8 with a multi-byte sequence is
 // transcoded, everything else is taken as CP437 already.
 std::string IncomingText(std::string_view text);
+// The text of a file from outside (the observation file, a foreign measurement file), decided
+// once for the whole file: a DOS file ends at its Ctrl-Z; UTF-8 with a multi-byte sequence is
+// transcoded without its byte order mark; anything else is CP437 as it stands.
+std::string IncomingFileText(std::string_view bytes);

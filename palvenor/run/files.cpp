@@ -38,3 +38,14 @@ std::FILE* OpenForAppending(const std::string& name) {
 }
 
 std::FILE* CreateFile(const std::string& name) { return std::fopen(name.c_str(), "wb"); }
+
+std::string ReadWholeFile(const std::string& name) {
+  std::string bytes;
+  std::FILE* file = OpenForReading(name);
+  if (file == nullptr) return bytes;
+  char buffer[4096];
+  std::size_t got = 0;
+  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, got);
+  std::fclose(file);
+  return bytes;
+}

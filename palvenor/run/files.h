@@ -10,3 +10,5 @@ std::string ExistingFileName(const std::string& name);
 std::FILE* OpenForReading(const std::string& name);  // nullptr counts as a missing file
 std::FILE* OpenForAppending(const std::string& name);
 std::FILE* CreateFile(const std::string& name);     // created anew (truncated)
+// The whole content of a file found as OpenForReading finds it; empty when it is missing.
+std::string ReadWholeFile(const std::string& name);

@@ -343,17 +343,8 @@ static bool HandleLine(const std::string& line, bool lastLine, ReaderState& stat
 
 // ---- The pass --------------------------------------------------------------------------------
 
-// The file's text as CP437: a UTF-8 file with multi-byte sequences is transcoded (without its
-// byte order mark); a DOS file ends at its Ctrl-Z.
-static std::string Cp437FileText(std::string_view bytes) {
-  bytes = bytes.substr(0, bytes.find('\x1A'));
-  if (!IsMultiByteUtf8(bytes)) return std::string(bytes);
-  if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
-  return Utf8ToCp437(bytes);
-}
-
 ReadOutcome ReadObservationText(std::string_view fileBytes) {
-  const std::string text = Cp437FileText(fileBytes);
+  const std::string text = IncomingFileText(fileBytes);
   ReaderState state;
   std::string line;
   std::size_t position = 0;
@@ -374,19 +365,8 @@ ReadOutcome ReadObservationText(std::string_view fileBytes) {
   return outcome;
 }
 
-static std::string FileBytes(const std::string& name) {
-  std::string bytes;
-  std::FILE* file = OpenForReading(name);
-  if (file == nullptr) return bytes;
-  char buffer[4096];
-  std::size_t got = 0;
-  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, got);
-  std::fclose(file);
-  return bytes;
-}
-
 ReadOutcome ReadObservationFile() {
-  return ReadObservationText(FileBytes(runOptions.observationFile));
+  return ReadObservationText(ReadWholeFile(runOptions.observationFile));
 }
 
 std::string SafeOutputName(std::string_view stem) {

@@ -2,6 +2,8 @@
 // by hand, the variants of every cell, and the /INIT and /FINI operations.
 #include <gtest/gtest.h>
 
+#include "test_files.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,12 +19,6 @@
 
 namespace {
 
-std::string ReadFileBytes(const std::filesystem::path& name) {
-  std::ifstream in(name, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;

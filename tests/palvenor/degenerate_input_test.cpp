@@ -3,6 +3,8 @@
 // not a finite number.
 #include <gtest/gtest.h>
 
+#include "test_files.h"
+
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -14,24 +16,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-int RunCommand(const std::string& command, std::string& output) {
-  output.clear();
-  std::FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-  if (pipe == nullptr) return -1;
-  char buffer[4096];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
-  const int status = ::pclose(pipe);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // A measurement line in the columns of the observation file.
 std::string Measurement(int symbol, int packet, double jd, char flag, double magnitude,
@@ -86,7 +70,7 @@ TEST_P(DegenerateInput, EndsNormallyWithValidFiles) {
     const std::string name = entry.path().filename().string();
     if (name == "palvenor.obs" || name == "answers.txt") continue;
     SCOPED_TRACE(name);
-    EXPECT_FALSE(std::regex_search(ReadFile(entry.path()), kNonFinite));
+    EXPECT_FALSE(std::regex_search(ReadFileBytes(entry.path()), kNonFinite));
     if (entry.path().extension() != ".hpg") continue;
     ++plots;
     if (!haveHp2xx) continue;

@@ -3,6 +3,8 @@
 // real browser for the catalogue page.
 #include <gtest/gtest.h>
 
+#include "test_files.h"
+
 #include <unistd.h>
 
 #include <cmath>
@@ -30,24 +32,7 @@ struct Found {
   bool present = false;
 };
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 // Runs a shell command; returns its exit status and leaves its output in `output`.
-int RunCommand(const std::string& command, std::string& output) {
-  output.clear();
-  std::FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-  if (pipe == nullptr) return -1;
-  char buffer[4096];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
-  const int status = ::pclose(pipe);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 bool HaveTool(const std::string& tool) {
   std::string output;
@@ -85,7 +70,7 @@ class ExampleCatalogue : public testing::Test {
     }
     // One row per object, in the order of the observation file: cell 4 holds the period, cell 5
     // the amplitude, each as value&plusmn;error with a decimal comma.
-    const std::string page = ReadFile(dir / "palvenor.htm");
+    const std::string page = ReadFileBytes(dir / "palvenor.htm");
     const std::regex value(R"(HEIGHT=80></A>\n *<BR>([0-9,]+)(&plusmn;([0-9,]+))?)");
     size_t start = 0;
     while ((start = page.find("   <TR>", start)) != std::string::npos) {
@@ -165,7 +150,7 @@ TEST_F(ExampleCatalogue, BrowserLoadsThePageAndTheFragments) {
     if (!fs::exists(fragment) || fs::file_size(fragment) == 0) continue;
     const std::string wrapped = "fragment" + std::to_string(c) + ".html";
     std::ofstream(dir / wrapped, std::ios::binary)
-        << "<HTML><BODY><TABLE BORDER=1>\n" << ReadFile(fragment) << "</TABLE></BODY></HTML>\n";
+        << "<HTML><BODY><TABLE BORDER=1>\n" << ReadFileBytes(fragment) << "</TABLE></BODY></HTML>\n";
     pages.push_back(wrapped);
   }
   for (const std::string& page : pages) {

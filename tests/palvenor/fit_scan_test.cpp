@@ -3,6 +3,8 @@
 // automatic scan finding a known period.
 #include <gtest/gtest.h>
 
+#include "test_files.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,12 +29,6 @@
 
 namespace {
 
-std::string ReadFileBytes(const std::filesystem::path& name) {
-  std::ifstream in(name, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
 
 TEST(FitScanGrid, StepsAndAdjustedFineness) {
   ScanGrid grid;

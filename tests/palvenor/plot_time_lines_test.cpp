@@ -2,6 +2,8 @@
 // fixture object against golden files.
 #include <gtest/gtest.h>
 
+#include "test_files.h"
+
 #include <unistd.h>
 
 #include <cmath>
@@ -25,12 +27,6 @@
 
 namespace {
 
-std::string ReadFileBytes(const std::filesystem::path& name) {
-  std::ifstream in(name, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
 
 // Compares a written file with its golden file byte for byte; reports the first differing
 // instruction. PALVENOR_UPDATE_GOLDEN=1 rewrites the golden file instead, for review as a diff.

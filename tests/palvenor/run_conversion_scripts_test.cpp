@@ -2,6 +2,8 @@
 // and appending, bits per pixel, other letter sets and the closing line of /FINI.
 #include <gtest/gtest.h>
 
+#include "test_files.h"
+
 #include <unistd.h>
 
 #include <filesystem>
@@ -14,12 +16,6 @@
 
 namespace {
 
-std::string ReadFileBytes(const std::filesystem::path& name) {
-  std::ifstream in(name, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
 
 // The six lines of the format's example for the plot C:\OBS\r433a of a monochrome run.
 const std::string kExample433a =

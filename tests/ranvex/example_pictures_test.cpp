@@ -3,26 +3,13 @@
 // independent decoder, and compared with the pattern the pictures were drawn from.
 #include <gtest/gtest.h>
 
+#include "test_files.h"
+
 #include <cstdio>
 #include <filesystem>
 #include <string>
 
 namespace fs = std::filesystem;
-
-namespace {
-
-int RunCommand(const std::string& command, std::string& output) {
-  output.clear();
-  std::FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-  if (pipe == nullptr) return -1;
-  char buffer[4096];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
-  const int status = ::pclose(pipe);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-}  // namespace
 
 TEST(ExamplePictures, ConvertThroughWildcardAndResponseFileAndDecodeWithPillow) {
   const fs::path dir = fs::temp_directory_path() / "ranvex_example_pictures";

@@ -1,0 +1,31 @@
+// Small helpers of the tests: the bytes of a file, and a shell command run with its output.
+#pragma once
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+// The whole content of a file; empty when it cannot be read.
+inline std::string ReadFileBytes(const std::filesystem::path& name) {
+  std::ifstream in(name, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+// Runs `command` through the shell with its standard error joined to its output, which is left
+// in `output`; returns the exit status (-1 when the command did not end normally).
+inline int RunCommand(const std::string& command, std::string& output) {
+  output.clear();
+  std::FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+  if (pipe == nullptr) return -1;
+  char buffer[4096];
+  std::size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
+  const int status = ::pclose(pipe);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
