@@ -1,7 +1,10 @@
-// Small helpers of the tests: the bytes of a file, and a shell command run with its output.
+// Small helpers of the tests: a scratch directory per test, the bytes of a file, and a shell
+// command run with its output.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -28,4 +31,16 @@ inline int RunCommand(const std::string& command, std::string& output) {
   while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
   const int status = ::pclose(pipe);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A new, empty directory for the running test, unique per process (ctest runs tests in
+// parallel processes) and per test name.
+inline std::filesystem::path ScratchDirectory(const std::string& prefix) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() /
+      (prefix + std::to_string(::getpid()) + "_" +
+       testing::UnitTest::GetInstance()->current_test_info()->name());
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  return dir;
 }

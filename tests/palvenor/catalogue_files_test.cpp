@@ -105,7 +105,9 @@ TEST_F(CatalogueRow, FirstRowOfANewCatalogue) {
   ExpectSameLines("palvenor.htm", "catalogue_row.htm");
   ExpectSameLines("palvenor.ht2", "catalogue_row.ht2");
   for (int c = 0; c <= 8; ++c) {
-    if (c != 2) EXPECT_FALSE(std::filesystem::exists(CategoryFileName(c))) << c;
+    if (c != 2) {
+      EXPECT_FALSE(std::filesystem::exists(CategoryFileName(c))) << c;
+    }
   }
 }
 
@@ -329,7 +331,9 @@ TEST_F(CatalogueRow, ResetAndClose) {
   EXPECT_EQ(ReadFileBytes("palvenor.ht2"), fragment + "   </TR>\n");
   EXPECT_EQ(ReadFileBytes("palvenor.htm"), page + "</TABLE>\n</BODY>\n</HTML>");
   for (int c = 0; c <= 8; ++c) {
-    if (c != 2) EXPECT_EQ(std::filesystem::file_size(CategoryFileName(c)), 0u) << c;
+    if (c != 2) {
+      EXPECT_EQ(std::filesystem::file_size(CategoryFileName(c)), 0u) << c;
+    }
   }
   // /INIT empties the fragments again.
   ResetCategoryFiles();

@@ -2,6 +2,8 @@
 // code, for the runs that end before the analysis.
 #include <gtest/gtest.h>
 
+#include "test_files.h"
+
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,11 +27,7 @@ struct ProgramRun {
 class DriverRun : public testing::Test {
  protected:
   void SetUp() override {
-    directory_ = std::filesystem::temp_directory_path() /
-                 ("palvenor_driver_" + std::to_string(::getpid()) + "_" +
-                  testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(directory_);
-    std::filesystem::create_directories(directory_);
+    directory_ = ScratchDirectory("palvenor_driver_");
   }
   void TearDown() override { std::filesystem::remove_all(directory_); }
 
@@ -40,15 +38,9 @@ class DriverRun : public testing::Test {
   // Runs palvenor in the directory with no input on standard input.
   ProgramRun RunProgram(const std::string& arguments) {
     const std::string command = "cd '" + directory_.string() + "' && '" PROGRAM_PATH "' " +
-                                arguments + " </dev/null 2>&1";
+                                arguments + " </dev/null";
     ProgramRun run{{}, -1};
-    std::FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr) return run;
-    char buffer[4096];
-    std::size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, got);
-    const int status = ::pclose(pipe);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.exitCode = RunCommand(command, run.output);
     return run;
   }
 

@@ -3,6 +3,8 @@
 // too few measurements or a single date, which must end cleanly and write no undefined number.
 #include <gtest/gtest.h>
 
+#include "test_files.h"
+
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,13 +27,6 @@ struct ProgramRun {
   int exitCode;
 };
 
-std::string ReadFileBytes(const std::filesystem::path& name) {
-  std::ifstream in(name, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
 // The object: 160 measurements in 5 nights over 8 days, two packets, double-peaked curve.
 std::string Observations(const std::string& extraLines, int count, bool oneDate) {
   std::string text = "NOM 9001 Essaiperiode\r\nFIS essai\r\nEPO " + std::to_string(kEpoch) +
@@ -53,26 +48,16 @@ std::string Observations(const std::string& extraLines, int count, bool oneDate)
 class FitEndToEnd : public testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("palvenor_fit_" + std::to_string(::getpid()) + "_" +
-            testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
+    dir_ = ScratchDirectory("palvenor_fit_");
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
 
   ProgramRun Run(const std::string& arguments, const std::string& input) {
     std::ofstream(dir_ / "input.txt", std::ios::binary) << input;
     const std::string command = "cd '" + dir_.string() + "' && '" PROGRAM_PATH "' " + arguments +
-                                " <input.txt 2>&1";
+                                " <input.txt";
     ProgramRun run{{}, -1};
-    std::FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr) return run;
-    char buffer[4096];
-    std::size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, got);
-    const int status = ::pclose(pipe);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.exitCode = RunCommand(command, run.output);
     return run;
   }
 
