@@ -1,5 +1,5 @@
-// The example pictures of every input kind converted as a user would: the PCX files through a
-// wildcard, the others through a response file; then every GIF decoded by Pillow, an
+// The example pictures of every input kind converted as a user would, in one command: the PCX
+// files through a wildcard, the others through a response file; then every GIF decoded by Pillow, an
 // independent decoder, and compared with the pattern the pictures were drawn from.
 #include <gtest/gtest.h>
 
@@ -20,13 +20,10 @@ TEST(ExamplePictures, ConvertThroughWildcardAndResponseFileAndDecodeWithPillow) 
     fs::copy_file(entry.path(), dir / entry.path().filename());
 
   std::string output;
-  const std::string in = "cd " + dir.string() + " && " PROGRAM_PATH;
-  ASSERT_EQ(RunCommand(in + " '*.pcx'", output), 0) << output;
-  EXPECT_NE(output.find("NEBULA.PCX  Loading...  Saving...  Done.\r\n"), std::string::npos)
-      << output;
-  ASSERT_EQ(RunCommand(in + " @pictures.rsp", output), 0) << output;
-  for (const char* name : {"SATURN.PIC", "RINGS.PIC", "MOON.SHP", "COMET.SHP", "CGA.BSV",
-                           "HERCULES.BSV"}) {
+  ASSERT_EQ(RunCommand("cd " + dir.string() + " && " PROGRAM_PATH " '*.pcx' @pictures.rsp", output),
+            0) << output;
+  for (const char* name : {"NEBULA.PCX", "PLANETS.PCX", "SATURN.PIC", "RINGS.PIC", "MOON.SHP",
+                           "COMET.SHP", "CGA.BSV", "HERCULES.BSV"}) {
     EXPECT_NE(output.find(std::string(name) + "  Loading...  Saving...  Done.\r\n"),
               std::string::npos) << name << "\n" << output;
   }
