@@ -111,12 +111,16 @@ void WholeAutomaticScan(benchmark::State& state) {
   objectInfo.searchDegree = static_cast<int16_t>(state.range(1));
   objectInfo.outputName = "bench";
   runOptions.autoMode = true;
+  std::size_t reportBytes = 0;
   for (auto _ : state) {
     ConsoleCaptureBegin();
     benchmark::DoNotOptimize(ScanPeriods());
-    ConsoleCaptureEnd();
+    reportBytes = ConsoleCaptureEnd().size();
   }
   state.counters["trials"] = s.grid.steps + 1;
+  // What one scan leaves: the console report (redirected, as in a batch) and the plot file.
+  state.counters["report_bytes"] = static_cast<double>(reportBytes);
+  state.counters["plot_bytes"] = static_cast<double>(std::filesystem::file_size(dir / "rbenchz.hpg"));
   std::filesystem::current_path(saved);
   std::filesystem::remove_all(dir);
 }

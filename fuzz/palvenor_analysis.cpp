@@ -1,8 +1,9 @@
 // Fuzz target: an observation file through the whole run of palvenor in the automatic mode with
 // the catalogue and the scripts: reader, preparation, period scan, fit, model curve analysis,
 // every plot, the catalogue row and the conversion scripts, all written into a scratch
-// directory. To keep one input within milliseconds the scan is left out above 20000 trials and
-// the fit stops after 24 iterations. Checks: the run returns 0, and neither the console report
+// directory. The fit runs with the program's own stopping rules; to keep one input within
+// milliseconds the scan is left out above 20000 trials (the program's plot and report stay
+// bounded beyond that). Checks: the run returns 0, and neither the console report
 // nor any file written holds "nan" or "inf".
 #include <cctype>
 #include <cstdint>
@@ -58,7 +59,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fs::current_path(scratch);
   scanSettings.threads = 1;
   scanSettings.trialLimit = 20000;
-  fitSettings.iterationLimit = 24;
   return 0;
 }
 

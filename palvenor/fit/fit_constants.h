@@ -6,4 +6,8 @@ inline constexpr double kConvergenceStep = 1e-8;   // largest damped step of a c
 inline constexpr double kDampingFactor = 0.5;      // share of the linearised correction applied
 inline constexpr int kConvergedRunCounter = -15;   // counter set by the first converged iteration
 inline constexpr int kMaxStopCounter = 128;        // non-converged iterations that end the fit
+// Iterations in all after which the fit ends whatever the counter says: a fit whose steps hover
+// at the threshold (a converged run broken again and again) would otherwise never end. A normal
+// fit ends after some tens of iterations.
+inline constexpr int kMaxFitIterations = 512;
 inline constexpr int kEscapeKey = 27;

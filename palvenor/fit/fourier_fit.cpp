@@ -146,23 +146,37 @@ static bool EscapePressed() {
   return ConsoleReadKey() == kEscapeKey;
 }
 
-FitSettings fitSettings;
+FitEnd FitEndAfter(int counter, int iterations, bool escapePressed) {
+  if (escapePressed) return FitEnd::kEscape;
+  if (counter == 0) return FitEnd::kConverged;
+  if (counter == kMaxStopCounter) return FitEnd::kNotConverged;
+  if (iterations >= kMaxFitIterations) return FitEnd::kIterationBound;
+  return FitEnd::kGoOn;
+}
 
 int RunFit(char answer) {
   const FitModel model = CurrentFitModel();
   char a = answer == 'O' ? 'P' : 'N';
   int counter = 0;
   int iterations = 0;
-  for (;;) {
+  const bool terminal = ConsoleIsTerminal();
+  FitEnd end = FitEnd::kGoOn;
+  while (end == FitEnd::kGoOn) {
     const bool converged = FitIteration(model, a);
     ++iterations;
     counter = NextStopCounter(counter, converged);
-    ConsoleGotoXY(1, 2);
-    ConsoleWrite(FitDisplayText(model, coefficientTable, fitScatter, EpochText));
+    if (terminal) {
+      ConsoleGotoXY(1, 2);
+      ConsoleWrite(FitDisplayText(model, coefficientTable, fitScatter, EpochText));
+    }
     if (a == 'P') a = 'O';
-    const bool escape = EscapePressed();
-    if (escape || counter == 0 || counter == kMaxStopCounter) break;
-    if (fitSettings.iterationLimit > 0 && iterations >= fitSettings.iterationLimit) break;
+    end = FitEndAfter(counter, iterations, EscapePressed());
+  }
+  // A redirected report keeps only the display of the last iteration.
+  if (!terminal) ConsoleWrite(FitDisplayText(model, coefficientTable, fitScatter, EpochText));
+  if (end == FitEnd::kIterationBound) {
+    ConsoleWriteLine("Ajustement arr\x88t\x82 apr\x8As " + IntToText(kMaxFitIterations, 0) +
+                     " it\x82rations sans convergence");
   }
   return iterations;
 }

@@ -38,18 +38,19 @@ int NextStopCounter(int counter, bool converged);
 std::string FitDisplayText(const FitModel& model, const CoefficientTable& table, double f,
                            const std::string& epochText);
 
-// Iterates the fit until 16 converged iterations in a row, 128 non-converged ones in a row or
-// the Escape key; the period is optimised when `answer` is 'O', kept fixed when 'N'.
+// Why the fit ends after an iteration, or that it goes on: the stopping counter at 0 (16
+// converged iterations in a row) or at 128 (128 non-converged in a row), the Escape key, or the
+// bound on the number of iterations in all.
+enum class FitEnd { kGoOn, kConverged, kNotConverged, kEscape, kIterationBound };
+FitEnd FitEndAfter(int counter, int iterations, bool escapePressed);
+
+// Iterates the fit until FitEndAfter ends it; the period is optimised when `answer` is 'O', kept
+// fixed when 'N'. At the bound on the iterations the console says so and the coefficients of
+// the last iteration are used. On a terminal every iteration's display overwrites the last;
+// otherwise only the display of the last iteration is written.
 // Leaves coefficientTable, fitScatter, foldingPeriod and covarianceMatrix. Entry K of the table
 // must hold the starting period (> 0). Returns the number of iterations run.
 int RunFit(char answer);
-
-// Settings of the program, changed by tests and the fuzz target: a fit that has run
-// `iterationLimit` iterations stops there (0: no limit, the stopping counter alone decides).
-struct FitSettings {
-  int iterationLimit = 0;
-};
-extern FitSettings fitSettings;
 
 // Brings every measurement to the zero point of packet 1 and widens the errors of the other
 // packets by the errors of their offsets; called right after RunFit.

@@ -108,8 +108,10 @@ static ScanTracker RunTrials(const FitModel& model, const ScanGrid& grid, std::F
   ScanData data;
   if (!scanSettings.reference) PrepareScanData(model, observationStore, data);
   ScanTracker tracker;
+  ScanPlotEnvelope envelope;
   std::vector<double> scatters;
   std::string text;
+  const bool terminal = ConsoleIsTerminal();
   for (int64_t first = 0; first <= grid.steps; first += kTrialsPerWindow) {
     const int32_t last = static_cast<int32_t>(std::min<int64_t>(grid.steps, first + kTrialsPerWindow - 1));
     ComputeScatters(model, data, grid, static_cast<int32_t>(first), last, scatters);
@@ -117,18 +119,24 @@ static ScanTracker RunTrials(const FitModel& model, const ScanGrid& grid, std::F
       const double period = TrialPeriod(grid, m);
       const double scatter = scatters[m - first];
       TrackTrial(tracker, m, period, scatter);
-      if (m % kProgressEvery == 0 || m == grid.steps) {
-        ConsoleWrite(ProgressText(m, period, scatter, tracker.best));
-        if (ConsoleIsTerminal()) ConsoleWrite("\r");
+      // On a terminal each progress report overwrites the last; a redirected report gets the
+      // last one only, on its own line.
+      if (terminal && (m % kProgressEvery == 0 || m == grid.steps)) {
+        ConsoleWrite(ProgressText(m, period, scatter, tracker.best) + "\r");
       }
-      AppendScanPlotPoint(grid, m, scatter, text);
+      AddScanPlotTrial(envelope, grid, m, scatter, text);
       if (text.size() >= (1u << 16)) {
         if (plot) std::fwrite(text.data(), 1, text.size(), plot);
         text.clear();
       }
     }
   }
+  FinishScanPlotTrials(envelope, grid, text);
   if (plot) std::fwrite(text.data(), 1, text.size(), plot);
+  if (!terminal) {
+    ConsoleWriteLine(ProgressText(grid.steps, tracker.window[2].period, tracker.window[2].scatter,
+                                  tracker.best));
+  }
   return tracker;
 }
 

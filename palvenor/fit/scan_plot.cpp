@@ -54,19 +54,60 @@ std::string ScanPlotStart() {
   return out;
 }
 
-void AppendScanPlotPoint(const ScanGrid& grid, int32_t m, double scatter, std::string& out) {
-  const double x = static_cast<double>(10000.0L / grid.steps * m + kScanLeft);
-  out += m == 0 ? "PU" : ",";
-  AppendRounded(x, out);
+// x of trial m on the period axis: 10000 / N x m + 500 (plotter units, not yet rounded).
+static double TrialX(const ScanGrid& grid, int32_t m) {
+  return static_cast<double>(10000.0L / grid.steps * m + kScanLeft);
+}
+
+void AppendScanPlotPoint(const ScanGrid& grid, int32_t point, int32_t m, double scatter,
+                         std::string& out) {
+  if (point > 1 && (point - 1) % kPenDownRestart == 0) out += ";PU;PD";
+  out += point == 0 ? "PU" : ",";
+  AppendRounded(TrialX(grid, m), out);
   out += ',';
   AppendRounded(ScanPlotY(scatter), out);
-  if (m % kPenDownRestart == 0) {
-    if (m == 0) {
-      out += ";PD";
-    } else if (m != grid.steps) {
-      out += ";PU;PD";
-    }
+  if (point == 0) out += ";PD";
+}
+
+static void WriteTrial(ScanPlotEnvelope& envelope, const ScanGrid& grid, const ScanPlotTrial& trial,
+                       std::string& out) {
+  AppendScanPlotPoint(grid, envelope.written++, trial.m, trial.scatter, out);
+}
+
+// The points of the unit held: its one or two trials, or its lowest and highest in trial order.
+static void FlushUnit(ScanPlotEnvelope& envelope, const ScanGrid& grid, std::string& out) {
+  if (envelope.held == 0) return;
+  if (envelope.held <= 2) {
+    WriteTrial(envelope, grid, envelope.first, out);
+    if (envelope.held == 2) WriteTrial(envelope, grid, envelope.last, out);
+  } else {
+    const ScanPlotTrial& early = envelope.lowest.m <= envelope.highest.m ? envelope.lowest : envelope.highest;
+    const ScanPlotTrial& late = envelope.lowest.m <= envelope.highest.m ? envelope.highest : envelope.lowest;
+    WriteTrial(envelope, grid, early, out);
+    if (late.m != early.m) WriteTrial(envelope, grid, late, out);
   }
+  envelope.held = 0;
+}
+
+void AddScanPlotTrial(ScanPlotEnvelope& envelope, const ScanGrid& grid, int32_t m, double scatter,
+                      std::string& out) {
+  const long long unit = static_cast<long long>(std::nearbyint(TrialX(grid, m)));
+  if (envelope.held > 0 && unit != envelope.unit) FlushUnit(envelope, grid, out);
+  const ScanPlotTrial trial{m, scatter};
+  if (envelope.held == 0) {
+    envelope.unit = unit;
+    envelope.first = envelope.lowest = envelope.highest = trial;
+  } else {
+    // Equal scatters keep the first trial as the lowest and the last as the highest.
+    if (scatter < envelope.lowest.scatter) envelope.lowest = trial;
+    if (scatter >= envelope.highest.scatter) envelope.highest = trial;
+  }
+  envelope.last = trial;
+  ++envelope.held;
+}
+
+void FinishScanPlotTrials(ScanPlotEnvelope& envelope, const ScanGrid& grid, std::string& out) {
+  FlushUnit(envelope, grid, out);
 }
 
 // X(Q) = 10000 F D (1/Tmin - 1/Q) / N + 500, rounded to the nearest integer.

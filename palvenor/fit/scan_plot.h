@@ -16,9 +16,36 @@ double ScanPlotY(double scatter);
 // The header, the frame, the labelled vertical axis and "DI0,-1;".
 std::string ScanPlotStart();
 
-// Appends the coordinates of trial m to `out`: "PU" x "," y for m = 0, "," x "," y after, and
-// the pen-down restarts every 16384 points.
-void AppendScanPlotPoint(const ScanGrid& grid, int32_t m, double scatter, std::string& out);
+// Appends point number `point` (0, 1, ... in the order written) of the trial curve, for trial
+// m: "PU" x "," y and ";PD" for the first point, "," x "," y after it. The pen-down
+// instruction is restarted (";PU;PD") after every 16384th point that another point follows.
+void AppendScanPlotPoint(const ScanGrid& grid, int32_t point, int32_t m, double scatter,
+                         std::string& out);
+
+// One trial of the curve, as the plot keeps it.
+struct ScanPlotTrial {
+  int32_t m = 0;
+  double scatter = 0;
+};
+
+// The trials of the plotter unit of the period axis being filled. With more trials than units a
+// unit keeps only its trials of the lowest and of the highest scatter (in trial order), so the
+// curve draws the same at the plotter's resolution in a file of at most two points per unit;
+// a unit of one or two trials writes them as they are.
+struct ScanPlotEnvelope {
+  long long unit = 0;      // rounded x of the trials held
+  int32_t held = 0;        // trials on this unit so far
+  ScanPlotTrial first, last, lowest, highest;
+  int32_t written = 0;     // points of the curve written so far
+};
+
+// Takes trial m (0, 1, ... in order) into the envelope; appends the points of the unit it
+// leaves to `out`.
+void AddScanPlotTrial(ScanPlotEnvelope& envelope, const ScanGrid& grid, int32_t m, double scatter,
+                      std::string& out);
+
+// Appends the points of the last unit, after the last trial.
+void FinishScanPlotTrials(ScanPlotEnvelope& envelope, const ScanGrid& grid, std::string& out);
 
 // ";" after the last trial, the period axis, the markers, the title and epoch, the table of
 // minima and the closing credit label.

@@ -191,6 +191,27 @@ TEST(FitFourier, StopCounterSequences) {
   }
 }
 
+TEST(FitFourier, EndOfTheFit) {
+  // What ends the fit after an iteration, by the counter, the key and the number of iterations.
+  EXPECT_EQ(FitEndAfter(-3, 20, false), FitEnd::kGoOn);
+  EXPECT_EQ(FitEndAfter(0, 17, false), FitEnd::kConverged);
+  EXPECT_EQ(FitEndAfter(kMaxStopCounter, 128, false), FitEnd::kNotConverged);
+  EXPECT_EQ(FitEndAfter(5, 9, true), FitEnd::kEscape);
+  EXPECT_EQ(FitEndAfter(-4, kMaxFitIterations, false), FitEnd::kIterationBound);
+  // Converged but for every 13th iteration: the counter runs 1, -15, -14, ... -4, 1, -15, ...
+  // and reaches neither 0 nor 128; the bound ends it.
+  int counter = 0, iterations = 0;
+  FitEnd end = FitEnd::kGoOn;
+  while (end == FitEnd::kGoOn && iterations < 100000) {
+    ++iterations;
+    counter = NextStopCounter(counter, iterations % 13 != 0);
+    EXPECT_NE(counter, 0);
+    end = FitEndAfter(counter, iterations, false);
+  }
+  EXPECT_EQ(end, FitEnd::kIterationBound);
+  EXPECT_EQ(iterations, kMaxFitIterations);
+}
+
 TEST(FitFourier, AllConvergedStopsAfter17) {
   // Flat magnitudes 0 with zero coefficients: every correction is exactly 0; the period column
   // is 0 as well (no harmonic amplitude) and is left out of the solve.

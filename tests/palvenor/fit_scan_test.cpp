@@ -8,10 +8,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <utility>
+#include <vector>
 #include <sstream>
 #include <string>
 
@@ -135,15 +139,82 @@ TEST(FitScanPlot, PointsAndPenDownRestarts) {
   grid.steps = 32768;
   grid.fineness = 32768 / 50.0;
   std::string out;
-  AppendScanPlotPoint(grid, 0, 0, out);
+  AppendScanPlotPoint(grid, 0, 0, 0, out);
   EXPECT_EQ(out, "PU500,1000;PD");
   out.clear();
-  AppendScanPlotPoint(grid, 16384, 10, out);
-  EXPECT_EQ(out, ",5500,6500;PU;PD");
+  AppendScanPlotPoint(grid, 16384, 16384, 10, out);
+  EXPECT_EQ(out, ",5500,6500");
   out.clear();
-  AppendScanPlotPoint(grid, 32768, 1, out);
-  EXPECT_EQ(out, ",10500," + RealToText(ScanPlotY(1), 0, 0));  // no restart after the last
+  // The pen-down instruction restarts after point 16384 when another point follows it.
+  AppendScanPlotPoint(grid, 16385, 32768, 1, out);
+  EXPECT_EQ(out, ";PU;PD,10500," + RealToText(ScanPlotY(1), 0, 0));
   EXPECT_EQ(RealToText(ScanPlotY(1), 0, 0), "2590");
+}
+
+// The coordinates of a curve "PU x,y;PD,x,y,..." as (x, y) pairs.
+std::vector<std::pair<long, long>> CurvePoints(const std::string& text) {
+  std::vector<std::pair<long, long>> points;
+  std::string numbers;
+  for (char c : text) numbers += (c == ',' || c == ';' || std::isalpha(static_cast<unsigned char>(c))) ? ' ' : c;
+  std::istringstream in(numbers);
+  long x = 0, y = 0;
+  while (in >> x >> y) points.emplace_back(x, y);
+  return points;
+}
+
+// The lowest and highest y drawn on each x of a curve.
+std::map<long, std::pair<long, long>> RangePerUnit(const std::vector<std::pair<long, long>>& points) {
+  std::map<long, std::pair<long, long>> range;
+  for (const auto& [x, y] : points) {
+    auto [it, fresh] = range.try_emplace(x, y, y);
+    it->second.first = std::min(it->second.first, y);
+    it->second.second = std::max(it->second.second, y);
+  }
+  return range;
+}
+
+TEST(FitScanPlot, EnvelopeDrawsTheSameCurveAtPlotterResolution) {
+  // 40000 trials on 10000 units: four trials a unit, irregular scatters.
+  ScanGrid grid;
+  ASSERT_TRUE(MakeScanGrid(0.1, 0.2, 4000, 10, grid));
+  ASSERT_GT(grid.steps, 20000);
+  std::string full, kept;
+  ScanPlotEnvelope envelope;
+  for (int32_t m = 0; m <= grid.steps; ++m) {
+    const double scatter = 1 + 0.8 * std::sin(m * 0.37) + 0.5 * std::cos(m * 1.91);
+    AppendScanPlotPoint(grid, m, m, scatter, full);
+    AddScanPlotTrial(envelope, grid, m, scatter, kept);
+  }
+  FinishScanPlotTrials(envelope, grid, kept);
+  const auto fullPoints = CurvePoints(full), keptPoints = CurvePoints(kept);
+  EXPECT_EQ(fullPoints.size(), static_cast<std::size_t>(grid.steps) + 1);
+  EXPECT_LE(keptPoints.size(), 2u * 10001);
+  EXPECT_EQ(RangePerUnit(keptPoints), RangePerUnit(fullPoints));
+  // In trial order: x never goes back.
+  for (std::size_t i = 1; i < keptPoints.size(); ++i) EXPECT_LE(keptPoints[i - 1].first, keptPoints[i].first);
+  EXPECT_EQ(keptPoints.front().first, fullPoints.front().first);
+  EXPECT_EQ(keptPoints.back().first, fullPoints.back().first);
+}
+
+TEST(FitScanPlot, EnvelopeKeepsEveryTrialOfUnitsOfOneOrTwo) {
+  // Fewer trials than units (5001), and 19001 trials, at most two a unit: the curve is written
+  // as it stands, pen-down restarts included.
+  for (double fineness : {100.0, 380.0}) {
+    ScanGrid grid;
+    ASSERT_TRUE(MakeScanGrid(0.1, 0.2, fineness, 10, grid));
+    std::string full, kept;
+    ScanPlotEnvelope envelope;
+    for (int32_t m = 0; m <= grid.steps; ++m) {
+      const double scatter = 2 + std::sin(m * 0.37);
+      AppendScanPlotPoint(grid, m, m, scatter, full);
+      AddScanPlotTrial(envelope, grid, m, scatter, kept);
+    }
+    FinishScanPlotTrials(envelope, grid, kept);
+    EXPECT_EQ(kept, full) << fineness;
+    if (grid.steps > 16384) {
+      EXPECT_NE(full.find(";PU;PD"), std::string::npos);
+    }
+  }
 }
 
 // A tiny object in a temporary directory: 36 measurements in two packets over three nights.

@@ -1,0 +1,108 @@
+// The built palvenor on inputs that once made a run endless or its files huge: a fit whose
+// converged run is broken every 13th iteration, and the example file with one date ten years
+// off (65 million trials in the automatic scan). Every run must end with exit code 0 and write
+// files in proportion to the work.
+#include <gtest/gtest.h>
+
+#include "plot_test_support.h"
+#include "test_files.h"
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct ProgramRun {
+  std::string output;  // UTF-8, as the console shows it
+  int exitCode = -1;
+};
+
+// Runs the program in `dir` with its report redirected to report.log, as a batch does.
+ProgramRun RunIn(const fs::path& dir, const std::string& arguments) {
+  ProgramRun run;
+  std::string ignored;
+  RunCommand("cd '" + dir.string() + "' && timeout 900 '" PROGRAM_PATH "' " + arguments +
+                 " </dev/null >report.log; echo $? >status.txt",
+             ignored);
+  run.output = ReadFileBytes(dir / "report.log");
+  const std::string status = ReadFileBytes(dir / "status.txt");
+  run.exitCode = status.empty() ? -1 : std::stoi(status);
+  return run;
+}
+
+bool HaveHp2xx() {
+  std::string ignored;
+  return RunCommand("command -v hp2xx", ignored) == 0;
+}
+
+// The refined period of the last display of the fit ("T=" period "±" error).
+double RefinedPeriod(const std::string& output, double* error = nullptr) {
+  const std::size_t at = output.rfind("\nT=");
+  if (at == std::string::npos) return 0;
+  const std::size_t plusMinus = output.find("\xC2\xB1", at);
+  if (error != nullptr && plusMinus != std::string::npos) *error = std::stod(output.substr(plusMinus + 2));
+  return std::stod(output.substr(at + 3));
+}
+
+TEST(RunBounds, FitWhoseConvergedRunIsBrokenAgainEndsAtTheBound) {
+  const fs::path dir = ScratchDirectory("palvenor_bounds_");
+  fs::copy_file(fs::path(SOURCE_DIR) / "tests/palvenor/cases/fit-never-ends.obs", dir / "palvenor.obs");
+  const ProgramRun run = RunIn(dir, "robust /AUTO /HTML");
+  ASSERT_EQ(run.exitCode, 0) << "124 means the run did not end";
+  EXPECT_NE(run.output.find("\nAjustement arr\xC3\xAAt\xC3\xA9 apr\xC3\xA8s 512 it\xC3\xA9rations sans convergence\n"),
+            std::string::npos)
+      << run.output;
+  // A redirected report holds the display of the last iteration only.
+  EXPECT_EQ(run.output.find("\nE="), run.output.rfind("\nE="));
+  EXPECT_LT(run.output.size(), 4000u);
+  int plots = 0;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    if (entry.path().extension() != ".hpg") continue;
+    ++plots;
+    std::string bytes = ReadFileBytes(entry.path());
+    if (bytes.size() >= 2 && bytes.compare(bytes.size() - 2, 2, "\r\n") == 0) bytes.resize(bytes.size() - 2);
+    EXPECT_EQ(bytes.substr(bytes.size() - 4), ";SP;") << entry.path();
+  }
+  EXPECT_EQ(plots, 7);
+  if (!HaveHp2xx()) GTEST_SKIP() << "hp2xx not installed";
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    if (entry.path().extension() == ".hpg") plot_test::ExpectHpglParses(entry.path());
+  }
+  fs::remove_all(dir);
+}
+
+TEST(RunBounds, DateTenYearsOffKeepsTheReportAndTheScanPlotSmall) {
+  const std::string example = ReadFileBytes(fs::path(SOURCE_DIR) / "examples/palvenor.obs");
+  const std::string first = " 1 1 20261201.";
+  const std::size_t at = example.find(first);
+  ASSERT_NE(at, std::string::npos);
+  std::string altered = example;
+  altered.replace(at + 5, 4, "2016");
+  const fs::path plain = ScratchDirectory("palvenor_bounds_plain_");
+  const fs::path off = ScratchDirectory("palvenor_bounds_off_");
+  std::ofstream(plain / "palvenor.obs", std::ios::binary) << example;
+  std::ofstream(off / "palvenor.obs", std::ios::binary) << altered;
+
+  const ProgramRun reference = RunIn(plain, "1 /AUTO");
+  ASSERT_EQ(reference.exitCode, 0);
+  const ProgramRun run = RunIn(off, "1 /AUTO");
+  ASSERT_EQ(run.exitCode, 0) << "124 means the run did not end";
+  EXPECT_NE(run.output.find("Intervalle: 2016-12-02 \xC3\xA0 2026-12-13"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("Tnbr: 65496961\n"), std::string::npos) << run.output;
+  EXPECT_LT(run.output.size(), 200u * 1024) << run.output.substr(0, 2000);
+  const fs::path plot = off / "rgeograz.hpg";
+  EXPECT_LT(fs::file_size(plot), 2u * 1024 * 1024);
+  // The period of the unaltered file is still found, within three of its formal errors.
+  double error = 0;
+  const double period = RefinedPeriod(reference.output, &error);
+  ASSERT_GT(error, 0) << reference.output;
+  EXPECT_NEAR(RefinedPeriod(run.output), period, 3 * error) << run.output;
+  if (HaveHp2xx()) plot_test::ExpectHpglParses(plot);
+  fs::remove_all(plain);
+  fs::remove_all(off);
+}
+
+}  // namespace
