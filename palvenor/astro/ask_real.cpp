@@ -10,6 +10,7 @@ inline constexpr std::size_t kAnswerLength = 20;
 
 double AskReal(std::string_view label, double defaultValue, int16_t decimals) {
   for (;;) {
+    ConsoleStartLine();
     ConsoleWrite(label);
     ConsoleWrite(" (");
     ConsoleWrite(RealToText(defaultValue, 0, decimals));

@@ -52,6 +52,7 @@ void TrackTrial(ScanTracker& tracker, int32_t m, double period, double scatter) 
 // A number typed on a line: its first word; false at the end of the input.
 static bool ReadTypedNumber(const char* question, double& value) {
   for (;;) {
+    ConsoleStartLine();
     ConsoleWrite(question);
     std::string line;
     if (!ConsoleReadLine(line)) return false;
@@ -79,6 +80,7 @@ static void AskScanRange(double span, ScanGrid& grid) {
     }
     const double fineness = AskReal("Finnesse", kDefaultFineness, 0);
     if (MakeScanGrid(tMin, tMax, fineness, span, grid)) return;
+    ConsoleStartLine();
     ConsoleWriteLine("Intervalle de p\x82riodes impossible: Tmin et Tmax positifs, Tmin < Tmax");
     if (!typed && MakeScanGrid(tMin, tMax, kDefaultFineness, span, grid)) return;
   }
@@ -163,6 +165,7 @@ double ScanPeriods() {
     AskScanRange(span, grid);
   }
   if (scanSettings.trialLimit > 0 && grid.steps > scanSettings.trialLimit) return objectInfo.period;
+  ConsoleStartLine();
   ConsoleWriteLine("Tnbr: " + IntToText(grid.steps, 0));
   std::FILE* plot = CreateFile(PlotFileName(kScanPlot));
   WriteText(plot, ScanPlotStart());

@@ -1,6 +1,7 @@
 // The HP-GL text of the period-scan plot.
 #include "palvenor/fit/scan_plot.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -15,6 +16,7 @@ inline constexpr int kScanLegendX = 700;
 inline constexpr int kScanTitleY = 7200;
 inline constexpr int kScanLegendY = 6950;
 inline constexpr int kScanAxisY = 1000;
+inline constexpr int kScanTopY = 6500;                  // top of the scatter axis (10)
 inline constexpr int32_t kPenDownRestart = 16384;      // points per pen-down instruction
 inline constexpr long double kTwentieth = 0.05L;       // 80-bit
 inline constexpr long double kScatterColumn = 0.38L;   // 80-bit
@@ -65,7 +67,9 @@ void AppendScanPlotPoint(const ScanGrid& grid, int32_t point, int32_t m, double 
   out += point == 0 ? "PU" : ",";
   AppendRounded(TrialX(grid, m), out);
   out += ',';
-  AppendRounded(ScanPlotY(scatter), out);
+  // A scatter above the top of the axis (10) is drawn at the top, so the curve stays in its
+  // frame, below the title and the table of minima.
+  AppendRounded(std::min(ScanPlotY(scatter), static_cast<double>(kScanTopY)), out);
   if (point == 0) out += ";PD";
 }
 

@@ -32,6 +32,31 @@ static CommandLineOutcome HandleFormArgument(const std::string& argument) {
   return CommandLineOutcome::kGoOn;
 }
 
+// The usage of palvenor, for /?, -h and --help.
+static const char* const kUsage[] = {
+    "palvenor [objet] [options]",
+    "  objet        num\x82ro de l'objet dans le fichier d'observations, ou partie de son nom;",
+    "               sans objet, la liste des objets du fichier",
+    "  /FICH=nom    lire le fichier d'observations nom au lieu de palvenor.obs",
+    "  /AUTO        r\x82pondre soi-m\x88me aux questions (traitement par lots)",
+    "  /HTML        ajouter la ligne de l'objet au catalogue",
+    "  /HTML+       idem, avec les vignettes des quatre images",
+    "  /CONV        ajouter les lignes de l'objet aux scripts de conversion des images",
+    "  /INIT        commencer un nouveau catalogue et de nouveaux scripts",
+    "  /FINI        clore le catalogue et les scripts, sans analyse",
+    "  /TEXT        graphiques sans textes",
+    "  /CAJU        courbe de lumi\x8Are sans la courbe ajust\x82" "e",
+    "  /INCE        graphiques sans barres d'erreur",
+    "  /COUL        une plume par observateur",
+    "  /GIF, /PNG   extension des images du catalogue (.png sans option)",
+    "  /FORM=form,fentr\x82" "e,fsortie   convertir un fichier de mesures en lignes d'observation",
+    "  /ALCDEF=fentr\x82" "e,fsortie      convertir un fichier ALCDEF en lignes d'observation",
+};
+
+static bool AsksForHelp(const std::string& folded) {
+  return folded == "/?" || folded == "-H" || folded == "--HELP";
+}
+
 // A folded switch; false when the argument is not one.
 static bool HandleSwitch(const std::string& folded, RunOptions& options, ObjectInfo& object) {
   struct Toggle {
@@ -78,6 +103,10 @@ CommandLineOutcome HandleArgument(const std::string& platformArgument, RunOption
     return converted ? CommandLineOutcome::kGoOn : CommandLineOutcome::kStopRun;
   }
   const std::string folded = FoldText(argument);
+  if (AsksForHelp(folded)) {
+    for (const char* line : kUsage) ConsoleWriteLine(line);
+    return CommandLineOutcome::kStopRun;
+  }
   if (HandleSwitch(folded, options, object)) return CommandLineOutcome::kGoOn;
   const int32_t number = IntOfText(CutText(folded, kMaxTextLength));
   options.selectedNumber = static_cast<uint16_t>(number);

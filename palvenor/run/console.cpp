@@ -25,6 +25,7 @@ struct ConsoleState {
   std::string fed;
   std::size_t fedPosition = 0;
   int pendingKey = -2;           // -2: none; -1: end of input seen; else a byte
+  bool atLineStart = true;       // nothing written yet, or the last text ended with a line end
   bool terminalSaved = false;
   termios savedTerminal{};
 };
@@ -79,6 +80,8 @@ void ConsoleInit() {
 bool ConsoleIsTerminal() { return !console.capturing && ::isatty(1); }
 
 void ConsoleWrite(std::string_view cp437Text) {
+  if (cp437Text.empty()) return;
+  console.atLineStart = cp437Text.back() == '\n';
   if (console.capturing) {
     console.captured.append(cp437Text);
     return;
@@ -93,7 +96,16 @@ void ConsoleWriteLine(std::string_view cp437Text) {
 }
 
 void ConsoleClearScreen() {
-  if (ConsoleIsTerminal()) std::fputs("\x1b[2J\x1b[H", stdout);
+  if (ConsoleIsTerminal()) {
+    std::fputs("\x1b[2J\x1b[H", stdout);
+    console.atLineStart = true;
+  } else {
+    ConsoleStartLine();
+  }
+}
+
+void ConsoleStartLine() {
+  if (!ConsoleIsTerminal() && !console.atLineStart) ConsoleWrite("\n");
 }
 
 void ConsoleGotoXY(int column, int row) {
@@ -139,6 +151,7 @@ bool ConsoleReadLine(std::string& line) {
 }
 
 char AskYesNo(std::string_view question) {
+  ConsoleStartLine();
   ConsoleWrite(question);
   for (;;) {
     const int key = ConsoleReadKey();
@@ -151,6 +164,7 @@ char AskYesNo(std::string_view question) {
 void ConsoleCaptureBegin() {
   console.capturing = true;
   console.captured.clear();
+  console.atLineStart = true;
 }
 
 std::string ConsoleCaptureEnd() {

@@ -366,6 +366,14 @@ ReadOutcome ReadObservationText(std::string_view fileBytes) {
 }
 
 ReadOutcome ReadObservationFile() {
+  // A missing file is said by name, so a newcomer in the wrong directory knows what is wrong;
+  // the run then ends as with an empty file.
+  std::FILE* file = OpenForReading(runOptions.observationFile);
+  if (file == nullptr) {
+    ConsoleWriteLine("Fichier d'observations introuvable: " + runOptions.observationFile);
+    return ReadOutcome::kRead;
+  }
+  std::fclose(file);
   return ReadObservationText(ReadWholeFile(runOptions.observationFile));
 }
 

@@ -8,6 +8,7 @@
 char AskQuestion(std::string_view question, bool automatic, char automaticAnswer, bool echo) {
   char answer = automaticAnswer;
   if (automatic) {
+    ConsoleStartLine();
     ConsoleWrite(question);
   } else {
     answer = AskYesNo(question);

@@ -126,8 +126,10 @@ TEST(AskReal, DefaultInvalidAndValidAnswers) {
   EXPECT_EQ(AskReal("Tmin", 0.02, 5), 12.5);
   // End of input answers with the default.
   EXPECT_EQ(AskReal("Tmax", 3, 5), 3);
+  // Answers read from a file are not echoed: in a captured or redirected report each question
+  // starts a line of its own.
   EXPECT_EQ(ConsoleCaptureEnd(),
-            "Finnesse (180): Tmin (0.02000): Tmin (0.02000): Tmax (3.00000): ");
+            "Finnesse (180): \nTmin (0.02000): \nTmin (0.02000): \nTmax (3.00000): ");
   ConsoleUseStandardInput();
 }
 

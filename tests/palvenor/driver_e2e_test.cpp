@@ -91,7 +91,9 @@ TEST_F(DriverRun, NamedObservationFile) {
   WriteFile("autre.obs", "NOM 21 Lut\x82" "ce\n");
   const ProgramRun run = RunProgram("/fich=autre.obs");
   EXPECT_EQ(run.output, "  1 21 Lut\xC3\xA9" "ce" + std::string(12, ' ') + "\n" + kCredits);
-  EXPECT_EQ(RunProgram("/FICH=absent.obs").output, "\n" + kCredits);
+  // A missing file is named; nothing else is listed or written.
+  EXPECT_EQ(RunProgram("/FICH=absent.obs").output,
+            "Fichier d'observations introuvable: absent.obs\n" + kCredits);
 }
 
 TEST_F(DriverRun, FiniReadsNothing) {

@@ -103,7 +103,7 @@ TEST_F(FitEndToEnd, AutomaticScanAndFitFindThePeriod) {
   const double found = LastValue(out, "P\xC3\xA9riode trouv\xC3\xA9" "e:  ");
   EXPECT_NEAR(found, kTruePeriod, kTruePeriod * kTruePeriod / (span * 360) * 1.2) << steps;
   EXPECT_NE(out.find("\nP\xC3\xA9riode nominale: 0.00000000\n"), std::string::npos);
-  EXPECT_NE(out.find("Utiliser la p\xC3\xA9riode trouv\xC3\xA9" "e ?: O\nOptimiser la p\xC3\xA9riode ?: 9001 Essaiperiode\n"),
+  EXPECT_NE(out.find("Utiliser la p\xC3\xA9riode trouv\xC3\xA9" "e ?: O\nOptimiser la p\xC3\xA9riode ?: \n9001 Essaiperiode\n"),
             std::string::npos);
   // Enough coverage and measurements: the period is refined with one more harmonic (3).
   const std::vector<std::string> display = LastDisplay(out, 6);
@@ -133,8 +133,8 @@ TEST_F(FitEndToEnd, AnswersTypedOnStandardInput) {
   const ProgramRun run = Run("essai", "N0.15002\nO");
   EXPECT_EQ(run.exitCode, 0);
   const std::string& out = run.output;
-  EXPECT_NE(out.find("Rechercher la p\xC3\xA9riode ?: N\nP\xC3\xA9riode estim\xC3\xA9" "e (0.00000): "
-                     "Optimiser la p\xC3\xA9riode ?: 9001 Essaiperiode\nE="),
+  EXPECT_NE(out.find("Rechercher la p\xC3\xA9riode ?: N\nP\xC3\xA9riode estim\xC3\xA9" "e (0.00000): \n"
+                     "Optimiser la p\xC3\xA9riode ?: \n9001 Essaiperiode\nE="),
             std::string::npos);
   EXPECT_NEAR(LastValue(out, "\nT="), kTruePeriod, 2e-6);
   const std::vector<std::string> display = LastDisplay(out, 5);
@@ -150,8 +150,8 @@ TEST_F(FitEndToEnd, AutomaticModeKeepsTheFilePeriodWithPop) {
   std::ofstream(dir_ / "palvenor.obs", std::ios::binary) << Observations("PER 0.15\r\nPOP\r\n", 160, false);
   const ProgramRun run = Run("essai /AUTO", "");
   const std::string& out = run.output;
-  EXPECT_NE(out.find("Rechercher la p\xC3\xA9riode ?: N\nP\xC3\xA9riode estim\xC3\xA9" "e: 0.15000"
-                     "Optimiser la p\xC3\xA9riode ?: 9001 Essaiperiode\n"),
+  EXPECT_NE(out.find("Rechercher la p\xC3\xA9riode ?: N\nP\xC3\xA9riode estim\xC3\xA9" "e: 0.15000\n"
+                     "Optimiser la p\xC3\xA9riode ?: \n9001 Essaiperiode\n"),
             std::string::npos);
   EXPECT_EQ(LastDisplay(out, 2).at(1), "T=0.15000000\xC2\xB1" "0.00000000");
   EXPECT_NEAR(LastValue(out, "a2="), kA2, 2e-3);

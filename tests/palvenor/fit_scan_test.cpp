@@ -292,7 +292,7 @@ TEST_F(FitScanRun, InteractiveQuestionsAndDefaultFineness) {
   ScanGrid grid;
   ASSERT_TRUE(MakeScanGrid(0.2, 0.3, 180, lastTime - firstTime, grid));
   EXPECT_EQ(console.substr(0, console.find("Tnbr")),
-            "Tmin: Tmin: Tmax: Finnesse (180): ");
+            "Tmin: \nTmin: \nTmax: \nFinnesse (180): \n");
   EXPECT_NE(console.find("Tnbr: " + std::to_string(grid.steps) + "\n"), std::string::npos);
   EXPECT_FALSE(objectInfo.keepPeriod);  // set only by the automatic mode
   EXPECT_NEAR(best, 0.25, 0.25 * 0.25 / ((lastTime - firstTime) * grid.fineness));
@@ -304,14 +304,14 @@ TEST_F(FitScanRun, RangeThatCannotBeScannedIsAskedAgain) {
   ScanPeriods();
   const std::string console = ConsoleCaptureEnd();
   EXPECT_EQ(console.substr(0, console.find("Tnbr")),
-            "Tmin: Tmax: Finnesse (180): "
+            "Tmin: \nTmax: \nFinnesse (180): \n"
             "Intervalle de p\x82riodes impossible: Tmin et Tmax positifs, Tmin < Tmax\n"
-            "Tmin: Tmax: Finnesse (180): ");
+            "Tmin: \nTmax: \nFinnesse (180): \n");
   // The end of the input takes the automatic limits and never waits.
   ConsoleFeedInput("0.2\n");
   ConsoleCaptureBegin();
   ScanPeriods();
-  EXPECT_NE(ConsoleCaptureEnd().find("Tmin: Tmax: Finnesse (180): Tnbr: "), std::string::npos);
+  EXPECT_NE(ConsoleCaptureEnd().find("Tmin: \nTmax: \nFinnesse (180): \nTnbr: "), std::string::npos);
 }
 
 TEST_F(FitScanRun, GoldenPlotOnTinyGrid) {

@@ -32,7 +32,8 @@ TEST(Console, YesNoKeysAndEndOfInput) {
   EXPECT_EQ(AskYesNo("Q2: "), 'N');  // the Escape byte is ignored
   EXPECT_FALSE(ConsoleKeyPressed());
   EXPECT_EQ(AskYesNo("Q3: "), 'N');  // end of input
-  EXPECT_EQ(ConsoleCaptureEnd(), "Q1: Q2: Q3: ");
+  // Not on a terminal: each question starts a line of its own.
+  EXPECT_EQ(ConsoleCaptureEnd(), "Q1: \nQ2: \nQ3: ");
   ConsoleUseStandardInput();
 }
 

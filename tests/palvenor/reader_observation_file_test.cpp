@@ -434,7 +434,7 @@ TEST(ReadObservationFile, ReadsTheNamedFile) {
   runOptions.observationFile = (directory / "absent.obs").string();
   ConsoleCaptureBegin();
   EXPECT_EQ(ReadObservationFile(), ReadOutcome::kRead);
-  EXPECT_EQ(ConsoleCaptureEnd(), "\n");
+  EXPECT_EQ(ConsoleCaptureEnd(), "Fichier d'observations introuvable: " + runOptions.observationFile + "\n");
   std::filesystem::remove_all(directory);
 }
 

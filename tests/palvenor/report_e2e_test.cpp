@@ -1,0 +1,244 @@
+// The built palvenor on the example observation file as a user meets it: a redirected report
+// whose questions and answers stand on lines of their own, the same run on a terminal (a
+// pseudo-terminal) unchanged, a missing observation file named, the usage of the help switches,
+// and a scan curve that stays inside the frame of its plot.
+#include <gtest/gtest.h>
+
+#include "test_files.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kExample = std::string(SOURCE_DIR) + "/examples/palvenor.obs";
+
+struct ProgramRun {
+  std::string output;  // UTF-8, as the console shows it
+  int exitCode = -1;
+};
+
+// The program in `dir` with its output redirected to a file and no input.
+ProgramRun RunRedirected(const fs::path& dir, const std::string& arguments) {
+  ProgramRun run;
+  std::string ignored;
+  RunCommand("cd '" + dir.string() + "' && '" PROGRAM_PATH "' " + arguments +
+                 " </dev/null >report.log 2>&1; echo $? >status.txt",
+             ignored);
+  run.output = ReadFileBytes(dir / "report.log");
+  const std::string status = ReadFileBytes(dir / "status.txt");
+  run.exitCode = status.empty() ? -1 : std::stoi(status);
+  fs::remove(dir / "report.log");
+  fs::remove(dir / "status.txt");
+  return run;
+}
+
+// The program in `dir` on a pseudo-terminal (standard input, output and error), everything it
+// writes; carriage returns that the terminal adds before line ends are removed.
+ProgramRun RunOnTerminal(const fs::path& dir, const std::vector<std::string>& arguments) {
+  ProgramRun run;
+  int master = -1, slave = -1;
+  winsize size{};
+  size.ws_row = 25;
+  size.ws_col = 80;
+  if (::openpty(&master, &slave, nullptr, nullptr, &size) != 0) return run;
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(master);
+    ::setsid();
+    ::dup2(slave, 0);
+    ::dup2(slave, 1);
+    ::dup2(slave, 2);
+    if (slave > 2) ::close(slave);
+    if (::chdir(dir.c_str()) != 0) ::_exit(127);
+    std::vector<char*> argv{const_cast<char*>(PROGRAM_PATH)};
+    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execv(PROGRAM_PATH, argv.data());
+    ::_exit(127);
+  }
+  ::close(slave);
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = ::read(master, buffer, sizeof buffer);
+    if (n <= 0) break;  // EIO once the program has ended and closed the terminal
+    run.output.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(master);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  std::string text;
+  for (std::size_t i = 0; i < run.output.size(); ++i) {
+    if (run.output[i] == '\r' && i + 1 < run.output.size() && run.output[i + 1] == '\n') continue;
+    text += run.output[i];
+  }
+  run.output = text;
+  return run;
+}
+
+class Report : public testing::Test {
+ protected:
+  void SetUp() override { dir_ = ScratchDirectory("palvenor_report_"); }
+  void TearDown() override { fs::remove_all(dir_); }
+  void CopyExample() { fs::copy_file(kExample, dir_ / "palvenor.obs"); }
+  std::vector<std::string> Files() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir_)) names.push_back(entry.path().filename().string());
+    return names;
+  }
+  fs::path dir_;
+};
+
+TEST_F(Report, RedirectedQuestionsAndAnswersStandOnLinesOfTheirOwn) {
+  CopyExample();
+  // 433 Eros has a period in the file (5.27 h): no scan, the period is shown and optimised.
+  const ProgramRun run = RunRedirected(dir_, "2 /AUTO");
+  ASSERT_EQ(run.exitCode, 0);
+  const std::string& out = run.output;
+  EXPECT_NE(out.find("\nRechercher la p\xC3\xA9riode ?: N\nP\xC3\xA9riode estim\xC3\xA9" "e: 0.21958\n"
+                     "Optimiser la p\xC3\xA9riode ?: \n433 Eros\nE="),
+            std::string::npos)
+      << out;
+  // No line end was written ahead of the report.
+  EXPECT_EQ(out.substr(0, 6), "  1 16");
+  // Every question begins its line.
+  for (const char* question : {"Rechercher la p\xC3\xA9riode ?: ", "Optimiser la p\xC3\xA9riode ?: "}) {
+    const std::size_t at = out.find(question);
+    ASSERT_NE(at, std::string::npos) << question;
+    EXPECT_EQ(out[at - 1], '\n') << question;
+  }
+}
+
+TEST_F(Report, TerminalRunKeepsTheScreenLayout) {
+  CopyExample();
+  const ProgramRun run = RunOnTerminal(dir_, {"2", "/AUTO"});
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  const std::string& out = run.output;
+  // The screen is cleared and the cursor placed; the questions follow one another as on the
+  // screen, without extra line ends.
+  EXPECT_EQ(out.substr(0, 7), "\x1b[2J\x1b[H");
+  EXPECT_NE(out.find("P\xC3\xA9riode estim\xC3\xA9" "e: 0.21958Optimiser la p\xC3\xA9riode ?: \x1b[2J\x1b[H433 Eros\n"),
+            std::string::npos)
+      << out.substr(0, 3000);
+  // Every iteration of the fit overwrites the display from screen line 2.
+  std::size_t displays = 0;
+  for (std::size_t at = out.find("\x1b[2;1HE="); at != std::string::npos; at = out.find("\x1b[2;1HE=", at + 1)) {
+    ++displays;
+  }
+  EXPECT_GT(displays, 16u);
+}
+
+TEST_F(Report, TerminalScanProgressOverwritesItself) {
+  CopyExample();
+  const ProgramRun run = RunOnTerminal(dir_, {"1", "/AUTO"});
+  ASSERT_EQ(run.exitCode, 0);
+  // Progress every 16 trials, each ending with a carriage return.
+  const std::size_t tnbr = run.output.find("Tnbr: ");
+  ASSERT_NE(tnbr, std::string::npos);
+  const long steps = std::stol(run.output.substr(tnbr + 6));
+  std::size_t reports = 0;
+  for (std::size_t at = run.output.find('\r', tnbr); at != std::string::npos; at = run.output.find('\r', at + 1)) {
+    ++reports;
+  }
+  EXPECT_EQ(reports, static_cast<std::size_t>(steps / 16 + (steps % 16 == 0 ? 1 : 2)));
+}
+
+TEST_F(Report, RedirectedScanKeepsTheLastProgressOnly) {
+  CopyExample();
+  const ProgramRun run = RunRedirected(dir_, "1 /AUTO");
+  ASSERT_EQ(run.exitCode, 0);
+  const std::string& out = run.output;
+  const std::size_t tnbr = out.find("\nTnbr: ");
+  ASSERT_NE(tnbr, std::string::npos);
+  const std::size_t end = out.find('\n', tnbr + 1);
+  const std::string steps = out.substr(tnbr + 7, end - tnbr - 7);
+  // The next line is the progress of the last trial (number, period 3 days, ...), then the
+  // empty line before the periods.
+  const std::size_t next = out.find('\n', end + 1);
+  const std::string progress = out.substr(end + 1, next - end - 1);
+  EXPECT_EQ(progress.substr(0, steps.size() + 12), steps + "  3.00000000") << progress;
+  EXPECT_EQ(progress.find('\r'), std::string::npos);
+  const std::string periods = "\n\nP\xC3\xA9riode nominale: ";
+  EXPECT_EQ(out.substr(next, periods.size()), periods);
+  EXPECT_LT(out.size(), 5000u);
+}
+
+TEST_F(Report, MissingObservationFileIsNamed) {
+  for (const std::string& arguments : {std::string(), std::string("2 /AUTO"), std::string("/FICH=autre.obs 1")}) {
+    SCOPED_TRACE(arguments);
+    const ProgramRun run = RunRedirected(dir_, arguments);
+    EXPECT_EQ(run.exitCode, 0);
+    const std::string name = arguments.find("autre") == std::string::npos ? "palvenor.obs" : "autre.obs";
+    EXPECT_EQ(run.output.substr(0, run.output.find('\n') + 1),
+              "Fichier d'observations introuvable: " + name + "\n");
+    EXPECT_TRUE(Files().empty());
+  }
+}
+
+TEST_F(Report, HelpSwitchesShowTheUsage) {
+  CopyExample();
+  // As typed in a shell; the usage ends the run wherever it stands.
+  for (const char* form : {"'/?'", "-h", "--help", "-H", "2 /auto --HELP"}) {
+    SCOPED_TRACE(form);
+    const ProgramRun run = RunRedirected(dir_, form);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.output.substr(0, 27), "palvenor [objet] [options]\n");
+    for (const char* word : {"\n  /AUTO ", "\n  /FICH=nom ", "\n  /HTML ", "\n  /FINI ", "\n  /FORM="}) {
+      EXPECT_NE(run.output.find(word), std::string::npos) << word;
+    }
+    // Nothing is read or analysed: no object list, no credits, no file.
+    EXPECT_EQ(run.output.find("Geographos"), std::string::npos);
+    EXPECT_EQ(run.output.find("courbes de lumi"), std::string::npos);
+    EXPECT_EQ(Files(), std::vector<std::string>{"palvenor.obs"});
+  }
+}
+
+// The points of the trial curve of a scan plot: the coordinates after "DI0,-1;" up to ";PU"
+// of the period axis.
+std::vector<std::pair<long, long>> ScanCurve(const std::string& plot) {
+  std::vector<std::pair<long, long>> points;
+  const std::size_t start = plot.find("DI0,-1;PU");
+  if (start == std::string::npos) return points;
+  const std::size_t end = plot.find(";PU500,1000;", start);
+  std::string numbers = plot.substr(start + 9, end - start - 9);
+  for (char& c : numbers) {
+    if (c == ',' || c == ';' || (c >= 'A' && c <= 'Z')) c = ' ';
+  }
+  std::istringstream in(numbers);
+  long x = 0, y = 0;
+  while (in >> x >> y) points.emplace_back(x, y);
+  return points;
+}
+
+TEST_F(Report, ScanCurveStaysInItsFrame) {
+  CopyExample();
+  const ProgramRun run = RunRedirected(dir_, "1 /AUTO");
+  ASSERT_EQ(run.exitCode, 0);
+  const auto points = ScanCurve(ReadFileBytes(dir_ / "rgeograz.hpg"));
+  ASSERT_GT(points.size(), 10000u);
+  long highest = 0, atTop = 0;
+  for (const auto& [x, y] : points) {
+    EXPECT_GE(x, 500);
+    EXPECT_LE(x, 10500);
+    highest = std::max(highest, y);
+    if (y == 6500) ++atTop;
+  }
+  EXPECT_EQ(highest, 6500);
+  // Geographos has trials far above a scatter of 10: they are drawn at the top of the axis.
+  EXPECT_GT(atTop, 100);
+}
+
+}  // namespace
