@@ -44,3 +44,27 @@ inline std::filesystem::path ScratchDirectory(const std::string& prefix) {
   std::filesystem::create_directories(dir);
   return dir;
 }
+
+// What a run of a program with its output redirected to a file left: its report and exit code.
+struct RedirectedRun {
+  std::string output;
+  int exitCode = -1;
+};
+
+// Runs `program` with `arguments` (shell words) in `dir`, without input and with standard output
+// and error redirected to a file, as a batch runs it; a run that lasts `timeoutSeconds` is
+// stopped (exit code 124).
+inline RedirectedRun RunRedirected(const std::filesystem::path& dir, const std::string& program,
+                                   const std::string& arguments, int timeoutSeconds = 900) {
+  RedirectedRun run;
+  std::string ignored;
+  RunCommand("cd '" + dir.string() + "' && timeout " + std::to_string(timeoutSeconds) + " '" +
+                 program + "' " + arguments + " </dev/null >report.log 2>&1; echo $? >status.txt",
+             ignored);
+  run.output = ReadFileBytes(dir / "report.log");
+  const std::string status = ReadFileBytes(dir / "status.txt");
+  run.exitCode = status.empty() ? -1 : std::stoi(status);
+  std::filesystem::remove(dir / "report.log");
+  std::filesystem::remove(dir / "status.txt");
+  return run;
+}

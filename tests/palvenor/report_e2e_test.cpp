@@ -25,30 +25,14 @@ namespace {
 
 const std::string kExample = std::string(SOURCE_DIR) + "/examples/palvenor.obs";
 
-struct ProgramRun {
-  std::string output;  // UTF-8, as the console shows it
-  int exitCode = -1;
-};
-
-// The program in `dir` with its output redirected to a file and no input.
-ProgramRun RunRedirected(const fs::path& dir, const std::string& arguments) {
-  ProgramRun run;
-  std::string ignored;
-  RunCommand("cd '" + dir.string() + "' && '" PROGRAM_PATH "' " + arguments +
-                 " </dev/null >report.log 2>&1; echo $? >status.txt",
-             ignored);
-  run.output = ReadFileBytes(dir / "report.log");
-  const std::string status = ReadFileBytes(dir / "status.txt");
-  run.exitCode = status.empty() ? -1 : std::stoi(status);
-  fs::remove(dir / "report.log");
-  fs::remove(dir / "status.txt");
-  return run;
+RedirectedRun RunRedirected(const fs::path& dir, const std::string& arguments) {
+  return ::RunRedirected(dir, PROGRAM_PATH, arguments);
 }
 
 // The program in `dir` on a pseudo-terminal (standard input, output and error), everything it
 // writes; carriage returns that the terminal adds before line ends are removed.
-ProgramRun RunOnTerminal(const fs::path& dir, const std::vector<std::string>& arguments) {
-  ProgramRun run;
+RedirectedRun RunOnTerminal(const fs::path& dir, const std::vector<std::string>& arguments) {
+  RedirectedRun run;
   int master = -1, slave = -1;
   winsize size{};
   size.ws_row = 25;
@@ -105,7 +89,7 @@ class Report : public testing::Test {
 TEST_F(Report, RedirectedQuestionsAndAnswersStandOnLinesOfTheirOwn) {
   CopyExample();
   // 433 Eros has a period in the file (5.27 h): no scan, the period is shown and optimised.
-  const ProgramRun run = RunRedirected(dir_, "2 /AUTO");
+  const RedirectedRun run = RunRedirected(dir_, "2 /AUTO");
   ASSERT_EQ(run.exitCode, 0);
   const std::string& out = run.output;
   EXPECT_NE(out.find("\nRechercher la p\xC3\xA9riode ?: N\nP\xC3\xA9riode estim\xC3\xA9" "e: 0.21958\n"
@@ -124,7 +108,7 @@ TEST_F(Report, RedirectedQuestionsAndAnswersStandOnLinesOfTheirOwn) {
 
 TEST_F(Report, TerminalRunKeepsTheScreenLayout) {
   CopyExample();
-  const ProgramRun run = RunOnTerminal(dir_, {"2", "/AUTO"});
+  const RedirectedRun run = RunOnTerminal(dir_, {"2", "/AUTO"});
   ASSERT_EQ(run.exitCode, 0) << run.output;
   const std::string& out = run.output;
   // The screen is cleared and the cursor placed; the questions follow one another as on the
@@ -143,7 +127,7 @@ TEST_F(Report, TerminalRunKeepsTheScreenLayout) {
 
 TEST_F(Report, TerminalScanProgressOverwritesItself) {
   CopyExample();
-  const ProgramRun run = RunOnTerminal(dir_, {"1", "/AUTO"});
+  const RedirectedRun run = RunOnTerminal(dir_, {"1", "/AUTO"});
   ASSERT_EQ(run.exitCode, 0);
   // Progress every 16 trials, each ending with a carriage return.
   const std::size_t tnbr = run.output.find("Tnbr: ");
@@ -158,7 +142,7 @@ TEST_F(Report, TerminalScanProgressOverwritesItself) {
 
 TEST_F(Report, RedirectedScanKeepsTheLastProgressOnly) {
   CopyExample();
-  const ProgramRun run = RunRedirected(dir_, "1 /AUTO");
+  const RedirectedRun run = RunRedirected(dir_, "1 /AUTO");
   ASSERT_EQ(run.exitCode, 0);
   const std::string& out = run.output;
   const std::size_t tnbr = out.find("\nTnbr: ");
@@ -179,7 +163,7 @@ TEST_F(Report, RedirectedScanKeepsTheLastProgressOnly) {
 TEST_F(Report, MissingObservationFileIsNamed) {
   for (const std::string& arguments : {std::string(), std::string("2 /AUTO"), std::string("/FICH=autre.obs 1")}) {
     SCOPED_TRACE(arguments);
-    const ProgramRun run = RunRedirected(dir_, arguments);
+    const RedirectedRun run = RunRedirected(dir_, arguments);
     EXPECT_EQ(run.exitCode, 0);
     const std::string name = arguments.find("autre") == std::string::npos ? "palvenor.obs" : "autre.obs";
     EXPECT_EQ(run.output.substr(0, run.output.find('\n') + 1),
@@ -193,7 +177,7 @@ TEST_F(Report, HelpSwitchesShowTheUsage) {
   // As typed in a shell; the usage ends the run wherever it stands.
   for (const char* form : {"'/?'", "-h", "--help", "-H", "2 /auto --HELP"}) {
     SCOPED_TRACE(form);
-    const ProgramRun run = RunRedirected(dir_, form);
+    const RedirectedRun run = RunRedirected(dir_, form);
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.output.substr(0, 27), "palvenor [objet] [options]\n");
     for (const char* word : {"\n  /AUTO ", "\n  /FICH=nom ", "\n  /HTML ", "\n  /FINI ", "\n  /FORM="}) {
@@ -225,7 +209,7 @@ std::vector<std::pair<long, long>> ScanCurve(const std::string& plot) {
 
 TEST_F(Report, ScanCurveStaysInItsFrame) {
   CopyExample();
-  const ProgramRun run = RunRedirected(dir_, "1 /AUTO");
+  const RedirectedRun run = RunRedirected(dir_, "1 /AUTO");
   ASSERT_EQ(run.exitCode, 0);
   const auto points = ScanCurve(ReadFileBytes(dir_ / "rgeograz.hpg"));
   ASSERT_GT(points.size(), 10000u);

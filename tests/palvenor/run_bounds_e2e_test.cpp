@@ -15,22 +15,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct ProgramRun {
-  std::string output;  // UTF-8, as the console shows it
-  int exitCode = -1;
-};
-
-// Runs the program in `dir` with its report redirected to report.log, as a batch does.
-ProgramRun RunIn(const fs::path& dir, const std::string& arguments) {
-  ProgramRun run;
-  std::string ignored;
-  RunCommand("cd '" + dir.string() + "' && timeout 900 '" PROGRAM_PATH "' " + arguments +
-                 " </dev/null >report.log; echo $? >status.txt",
-             ignored);
-  run.output = ReadFileBytes(dir / "report.log");
-  const std::string status = ReadFileBytes(dir / "status.txt");
-  run.exitCode = status.empty() ? -1 : std::stoi(status);
-  return run;
+// The program in `dir` with its report redirected to a file, as a batch runs it.
+RedirectedRun RunIn(const fs::path& dir, const std::string& arguments) {
+  return RunRedirected(dir, PROGRAM_PATH, arguments);
 }
 
 bool HaveHp2xx() {
@@ -50,7 +37,7 @@ double RefinedPeriod(const std::string& output, double* error = nullptr) {
 TEST(RunBounds, FitWhoseConvergedRunIsBrokenAgainEndsAtTheBound) {
   const fs::path dir = ScratchDirectory("palvenor_bounds_");
   fs::copy_file(fs::path(SOURCE_DIR) / "tests/palvenor/cases/fit-never-ends.obs", dir / "palvenor.obs");
-  const ProgramRun run = RunIn(dir, "robust /AUTO /HTML");
+  const RedirectedRun run = RunIn(dir, "robust /AUTO /HTML");
   ASSERT_EQ(run.exitCode, 0) << "124 means the run did not end";
   EXPECT_NE(run.output.find("\nAjustement arr\xC3\xAAt\xC3\xA9 apr\xC3\xA8s 512 it\xC3\xA9rations sans convergence\n"),
             std::string::npos)
@@ -86,9 +73,9 @@ TEST(RunBounds, DateTenYearsOffKeepsTheReportAndTheScanPlotSmall) {
   std::ofstream(plain / "palvenor.obs", std::ios::binary) << example;
   std::ofstream(off / "palvenor.obs", std::ios::binary) << altered;
 
-  const ProgramRun reference = RunIn(plain, "1 /AUTO");
+  const RedirectedRun reference = RunIn(plain, "1 /AUTO");
   ASSERT_EQ(reference.exitCode, 0);
-  const ProgramRun run = RunIn(off, "1 /AUTO");
+  const RedirectedRun run = RunIn(off, "1 /AUTO");
   ASSERT_EQ(run.exitCode, 0) << "124 means the run did not end";
   EXPECT_NE(run.output.find("Intervalle: 2016-12-02 \xC3\xA0 2026-12-13"), std::string::npos) << run.output;
   EXPECT_NE(run.output.find("Tnbr: 65496961\n"), std::string::npos) << run.output;
