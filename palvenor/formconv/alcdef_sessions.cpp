@@ -116,17 +116,24 @@ static void Combine(std::vector<AlcdefSession>& sessions, int size, double span)
 }
 
 // Rule 4: the smallest group size within the span that brings the count within 768; the span is
-// doubled while groups as long as it allows are still too many.
+// doubled while groups as long as it allows are still too many. The count of groups never grows
+// with the group size, so the size is found by halving the interval.
 static void ChooseGroups(const std::vector<AlcdefSession>& sessions, int& size, double& span) {
   std::size_t largest = 0;
   for (const AlcdefSession& session : sessions) largest = std::max(largest, session.points.size());
   span = kGroupSpan;
-  for (;;) {
-    for (size = 1; size <= static_cast<int>(largest); ++size) {
-      if (CountGroups(sessions, size, span) <= kAlcdefPointLimit) return;
+  int high = static_cast<int>(largest);
+  while (CountGroups(sessions, high, span) > kAlcdefPointLimit) span *= 2;
+  int low = 1;  // the smallest size that may still do
+  while (low < high) {
+    const int middle = low + (high - low) / 2;
+    if (CountGroups(sessions, middle, span) <= kAlcdefPointLimit) {
+      high = middle;
+    } else {
+      low = middle + 1;
     }
-    span *= 2;
   }
+  size = high;
 }
 
 SessionSelection SelectSessions(std::vector<AlcdefSession> sessions) {
