@@ -1,6 +1,6 @@
-// The doubling of a scanned period whose curve has a single maximum (BIM): the maxima of a
-// Fourier series over one cycle, and the built palvenor on synthetic objects, in the automatic
-// mode with and without the keyword and in the interactive mode.
+// The doubling of a scanned period whose curve has a single maximum (BIM): the keyword, the
+// maxima of a Fourier series over one cycle, and the built palvenor on synthetic objects, in the
+// automatic mode with and without the keyword and in the interactive mode.
 #include <gtest/gtest.h>
 
 #include "test_files.h"
@@ -12,6 +12,9 @@
 #include <string>
 
 #include "palvenor/fit/double_peak.h"
+#include "palvenor/run/console.h"
+#include "palvenor/run/observation_reader.h"
+#include "palvenor/run/records.h"
 
 namespace {
 
@@ -50,6 +53,31 @@ TEST(DoublePeak, MaximaOfTheCurve) {
       table.entry[SineEntry(3, 2)].value = c.b2;
     }
     EXPECT_EQ(CurveMaxima(model, table), c.maxima);
+  }
+}
+
+// The keyword toggles, as H0Z, POP and PMA do; other objects' lines do not count.
+TEST(DoublePeak, BimKeywordToggles) {
+  struct KeywordCase {
+    const char* lines;
+    bool bimodal;
+  };
+  const KeywordCase cases[] = {
+      {"NOM Un\nNOM Deux\n", false},
+      {"NOM Un\nNOM Deux\nBIM\n", true},
+      {"NOM Un\nNOM Deux\nbim\nBIM\n", false},
+      {"NOM Un\nBIM\nNOM Deux\n", false},
+  };
+  for (const KeywordCase& c : cases) {
+    SCOPED_TRACE(c.lines);
+    ResetRunRecords();
+    CreateObservationStore(observationStore);
+    runOptions.selectedNumber = 2;
+    ConsoleCaptureBegin();
+    ReadObservationText(c.lines);
+    ConsoleCaptureEnd();
+    EXPECT_EQ(objectInfo.bimodal, c.bimodal);
+    ReleaseObservationStore(observationStore);
   }
 }
 
