@@ -2,11 +2,13 @@
 // lines of the observation file.
 #include "palvenor/formconv/alcdef_import.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
 
 #include "palvenor/astro/text.h"
+#include "palvenor/formconv/alcdef_sessions.h"
 #include "palvenor/formconv/foreign_text.h"
 #include "palvenor/formconv/measurement_line.h"
 #include "palvenor/formconv/object_block.h"
@@ -15,11 +17,14 @@
 #include "palvenor/run/files.h"
 
 static constexpr const char* kAlcdefUsage = "/ALCDEF=fentr\x82" "e,fsortie";
-static constexpr const char* kTooManyBlocks =
-    "Plus de 15 sessions: les suivantes rejoignent le paquet 15";
-static constexpr int kMaxSymbol = 15;      // observers told apart by the plots
-static constexpr int kPacketsTold = 15;    // packets told apart by the reader
-static constexpr int kMaxPacketKey = 99;   // two columns of the measurement line
+static constexpr int kMaxSymbol = 15;           // observers told apart by the plots
+static constexpr double kSmallestError = 0.001; // mag: an error written as 0.000 would read as none
+
+// The settings of a converted ALCDEF object: a search of degree 2 with the fundamental, a fit
+// of degree 3, and BIM, the doubling of a best period whose curve has a single maximum.
+static constexpr const char* kAlcdefSettings[] = {
+    "PER", "DER 2", "DEA 3", "BIM", "EXP 1.0", "REM Provisoire", "CAT 1",
+};
 
 // The metadata of one block that the conversion uses.
 struct AlcdefBlock {
@@ -35,20 +40,30 @@ struct AlcdefBlock {
   std::string magAdjust;
 };
 
-// The object being written and the block whose data lines are being read.
+// What a block's data lines need besides its points.
+struct BlockSettings {
+  std::string observer;     // OBSERVERS, else CONTACTNAME
+  char flag = 'T';          // "T" when the light time is still to be removed
+};
+
+// The object being gathered: its blocks in file order, written out when the next object starts
+// or the file ends.
+struct AlcdefObject {
+  std::string key;
+  std::string name;
+  std::string packedRa, packedDec;      // the first valid OBJECTRA and OBJECTDEC, packed
+  std::vector<BlockSettings> settings;  // per block
+  std::vector<AlcdefSession> sessions;  // per block, the same index
+};
+
 struct AlcdefState {
   std::FILE* output = nullptr;
   bool inMetadata = false;
   bool inData = false;
   AlcdefBlock block;
   bool haveObject = false;
-  std::string objectKey;
-  int blockCount = 0;                  // blocks of the current object
-  std::vector<std::string> observers;  // the object's first 15 distinct OBSERVERS texts
-  bool wroteRa = false, wroteDec = false;
+  AlcdefObject object;
   // Settings of the current block's data lines.
-  uint8_t symbol = 1, packet = 1;
-  char flag = 'T';
   double magnitudeOffset = 0;          // mag, added to every magnitude
   char delimiter = '|';
 };
@@ -100,17 +115,92 @@ static bool PackedSexagesimalText(const std::string& value, std::string& packed)
   return true;
 }
 
-// The first valid OBJECTRA and OBJECTDEC of the object become its ASC and DEC lines.
-static void WritePosition(AlcdefState& state) {
+// The first valid OBJECTRA and OBJECTDEC of the object, kept for its ASC and DEC lines.
+static void TakePosition(const AlcdefBlock& block, AlcdefObject& object) {
   std::string packed;
-  if (!state.wroteRa && PackedSexagesimalText(state.block.objectRa, packed)) {
-    WriteObservationLine(state.output, "ASC " + packed);
-    state.wroteRa = true;
+  if (object.packedRa.empty() && PackedSexagesimalText(block.objectRa, packed)) {
+    object.packedRa = packed;
   }
-  if (!state.wroteDec && PackedSexagesimalText(state.block.objectDec, packed)) {
-    WriteObservationLine(state.output, "DEC " + packed);
-    state.wroteDec = true;
+  if (object.packedDec.empty() && PackedSexagesimalText(block.objectDec, packed)) {
+    object.packedDec = packed;
   }
+}
+
+// ---- Writing an object --------------------------------------------------------------------
+
+// "1 session", "2 sessions": a count and its noun, in the plural from 2 on.
+static std::string Counted(int count, const std::string& singular, const std::string& plural) {
+  return IntToText(count, 0) + " " + (count > 1 ? plural : singular);
+}
+
+// The console line of what the rules left out and combined.
+static std::string SelectionText(const SessionSelection& selection) {
+  std::vector<std::string> parts;
+  if (selection.repeatedPoints > 0) {
+    parts.push_back(Counted(selection.repeatedPoints, "mesure r\x82p\x82t\x82" "e",
+                            "mesures r\x82p\x82t\x82" "es"));
+  }
+  if (selection.shortSessions > 0) {
+    parts.push_back(Counted(selection.shortSessions, "session trop courte", "sessions trop courtes") +
+                    " (" + Counted(selection.shortSessionPoints, "mesure", "mesures") + ")");
+  }
+  if (selection.extraSessions > 0) {
+    parts.push_back(Counted(selection.extraSessions, "session", "sessions") + " au-del\x85 de 15 (" +
+                    Counted(selection.extraSessionPoints, "mesure", "mesures") + ")");
+  }
+  std::string text = parts.empty() ? "Rien d'omis" : "Omis: ";
+  for (std::size_t k = 0; k < parts.size(); ++k) text += (k > 0 ? ", " : "") + parts[k];
+  const int sessions = static_cast<int>(selection.kept.size());
+  text += "; " + Counted(sessions, "session", "sessions") + ", " +
+          Counted(selection.keptPoints, "mesure", "mesures");
+  if (selection.groupSize > 1) {
+    int points = 0;
+    for (const AlcdefSession& session : selection.kept) points += static_cast<int>(session.points.size());
+    text += " group\x82" "es par " + IntToText(selection.groupSize, 0) + " en " +
+            Counted(points, "point", "points");
+    if (selection.groupSpan > kGroupSpan) {
+      text += " de " + RealToText(selection.groupSpan * 1440, 0, 0) + " min au plus";
+    }
+  }
+  return text;
+}
+
+// The symbol number of an observer: its rank among the object's distinct observers, up to 15.
+static uint8_t ObserverSymbol(std::vector<std::string>& observers, const std::string& observer) {
+  std::size_t k = 0;
+  while (k < observers.size() && observers[k] != observer) ++k;
+  if (k == observers.size() && k < kMaxSymbol) observers.push_back(observer);
+  return static_cast<uint8_t>(std::min<std::size_t>(k + 1, kMaxSymbol));
+}
+
+// The object block ("-> name - stem" on the console), the position, and each kept session as a
+// packet of its own (1, 2, ... in time order) after its "MES" line.
+static void WriteObject(AlcdefState& state) {
+  const AlcdefObject& object = state.object;
+  const std::string name = CutText(object.name, kMaxTextLength - 4);
+  const std::string stem = ObjectStem(name);
+  ConsoleWriteLine("-> " + name + " - " + stem);
+  WriteObservationLine(state.output, "NOM " + name);
+  WriteObservationLine(state.output, "FIS " + stem);
+  for (const char* line : kAlcdefSettings) WriteObservationLine(state.output, line);
+  if (!object.packedRa.empty()) WriteObservationLine(state.output, "ASC " + object.packedRa);
+  if (!object.packedDec.empty()) WriteObservationLine(state.output, "DEC " + object.packedDec);
+
+  const SessionSelection selection = SelectSessions(object.sessions);
+  std::vector<std::string> observers;
+  uint8_t packet = 0;
+  for (const AlcdefSession& session : selection.kept) {
+    const BlockSettings& settings = object.settings[session.block];
+    const uint8_t symbol = ObserverSymbol(observers, settings.observer);
+    ++packet;
+    WriteObservationLine(state.output, CutText("MES " + settings.observer, kMaxTextLength));
+    for (const AlcdefPoint& point : session.points) {
+      const double error = point.error > 0 ? std::max(point.error, kSmallestError) : 0.0;
+      WriteObservationLine(state.output, MeasurementLine(symbol, packet, point.time, settings.flag,
+                                                         point.magnitude, error));
+    }
+  }
+  ConsoleWriteLine(SelectionText(selection));
 }
 
 // ---- Blocks -------------------------------------------------------------------------------
@@ -129,40 +219,36 @@ static std::string ObjectKey(const AlcdefBlock& block) {
   return number != 0 ? "#" + IntToText(number, 0) : "=" + block.objectName;
 }
 
-// The symbol number of an observer: its rank among the object's distinct observers, up to 15.
-static uint8_t ObserverSymbol(AlcdefState& state, const std::string& observer) {
-  std::size_t k = 0;
-  while (k < state.observers.size() && state.observers[k] != observer) ++k;
-  if (k == state.observers.size() && k < kMaxSymbol) state.observers.push_back(observer);
-  return static_cast<uint8_t>(std::min<std::size_t>(k + 1, kMaxSymbol));
+static void FinishObject(AlcdefState& state) {
+  if (state.haveObject) WriteObject(state);
+  state.haveObject = false;
 }
 
-static void StartObject(AlcdefState& state, const std::string& key) {
-  WriteObjectBlock(state.output, CutText(AlcdefObjectName(state.block), kMaxTextLength - 4));
-  state.haveObject = true;
-  state.objectKey = key;
-  state.blockCount = 0;
-  state.observers.clear();
-  state.wroteRa = state.wroteDec = false;
-}
-
-// ENDMETADATA: the block's settings take effect and its data lines follow.
+// ENDMETADATA: a new session (of a new object when the block names another one); the block's
+// settings take effect and its data lines follow.
 static void StartBlock(AlcdefState& state) {
   const AlcdefBlock& block = state.block;
   const std::string key = ObjectKey(block);
-  if (!state.haveObject || key != state.objectKey) StartObject(state, key);
-  ++state.blockCount;
-  if (state.blockCount == kPacketsTold + 1) ConsoleWriteLine(kTooManyBlocks);
-  const std::string observer = block.observers.empty() ? block.contactName : block.observers;
-  state.symbol = ObserverSymbol(state, observer);
-  state.packet = static_cast<uint8_t>(std::min(state.blockCount, kMaxPacketKey));
+  if (!state.haveObject || key != state.object.key) {
+    FinishObject(state);
+    state.object = AlcdefObject{};
+    state.object.key = key;
+    state.object.name = AlcdefObjectName(block);
+    state.haveObject = true;
+  }
+  AlcdefObject& object = state.object;
+  BlockSettings settings;
+  settings.observer = block.observers.empty() ? block.contactName : block.observers;
   const bool applied = block.lightTime == "AVERAGE" || block.lightTime == "AVG" ||
                        block.lightTime == "POINT";
-  state.flag = applied ? ' ' : 'T';
+  settings.flag = applied ? ' ' : 'T';
+  object.settings.push_back(settings);
+  AlcdefSession session;
+  session.block = object.sessions.size();
+  object.sessions.push_back(session);
   state.magnitudeOffset = block.differentialMags ? RealOfText(block.magAdjust) : 0;
   state.delimiter = block.delimiter == "TAB" ? '\t' : '|';
-  WritePosition(state);
-  WriteObservationLine(state.output, CutText("MES " + observer, kMaxTextLength));
+  TakePosition(block, object);
   state.inData = true;
 }
 
@@ -194,9 +280,9 @@ static std::vector<std::string> DataFields(std::string_view data, char delimiter
   return fields;
 }
 
-// DATA=JD|MAG[|MAGERR[|AIRMASS]]: a measurement line; skipped when the time or the magnitude
-// is missing or not a number.
-static void ConvertDataLine(AlcdefState& state, std::string_view data) {
+// DATA=JD|MAG[|MAGERR[|AIRMASS]]: a point of the current session; skipped when the time or the
+// magnitude is missing or not a number.
+static void TakeDataLine(AlcdefState& state, std::string_view data) {
   const std::vector<std::string> fields = DataFields(data, state.delimiter);
   if (fields.size() < 2) return;
   long double jd = 0, magnitude = 0, error = 0;
@@ -204,12 +290,13 @@ static void ConvertDataLine(AlcdefState& state, std::string_view data) {
     return;
   }
   if (fields.size() > 2 && !ReadNumberText(fields[2], false, error)) error = 0;
-  const double time = static_cast<double>(jd);
-  const double value = static_cast<double>(magnitude + state.magnitudeOffset);
-  if (!(time > 0) || !std::isfinite(time) || !std::isfinite(value)) return;
-  if (!std::isfinite(static_cast<double>(error))) error = 0;
-  WriteObservationLine(state.output, MeasurementLine(state.symbol, state.packet, time, state.flag,
-                                                     value, static_cast<double>(error)));
+  AlcdefPoint point;
+  point.time = static_cast<double>(jd);
+  point.magnitude = static_cast<double>(magnitude + state.magnitudeOffset);
+  point.error = static_cast<double>(error);
+  if (!(point.time > 0) || !std::isfinite(point.time) || !std::isfinite(point.magnitude)) return;
+  if (!std::isfinite(point.error) || point.error < 0) point.error = 0;
+  state.object.sessions.back().points.push_back(point);
 }
 
 // ---- The pass -----------------------------------------------------------------------------
@@ -230,7 +317,7 @@ static void HandleLine(AlcdefState& state, const std::string& line) {
   } else if (state.inMetadata && equals != std::string::npos) {
     SetMetadata(state.block, keyword, value);
   } else if (state.inData && keyword == "DATA" && equals != std::string::npos) {
-    ConvertDataLine(state, line.substr(equals + 1));
+    TakeDataLine(state, line.substr(equals + 1));
   }
 }
 
@@ -247,6 +334,7 @@ void ImportAlcdef(const std::string& inputName, const std::string& outputName) {
     HandleLine(state, text.substr(position, std::min(length, kMaxTextLength)));
     position = end + 1;
   }
+  FinishObject(state);
   if (state.output != nullptr) std::fclose(state.output);
 }
 

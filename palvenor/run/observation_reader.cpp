@@ -286,6 +286,8 @@ static void HandleObjectLine(const std::string& keyword, const std::string& line
     object.keepPeriod = !object.keepPeriod;
   } else if (keyword == "PMA") {
     object.manualOnly = !object.manualOnly;
+  } else if (keyword == "BIM") {
+    object.bimodal = !object.bimodal;
   } else if (keyword == "SSP") {
     state.suppressPoints = !state.suppressPoints;
   } else if (keyword == "COU") {

@@ -6,6 +6,7 @@
 #include "palvenor/astro/ask_real.h"
 #include "palvenor/astro/numbers.h"
 #include "palvenor/astro/text.h"
+#include "palvenor/fit/double_peak.h"
 #include "palvenor/fit/fit_records.h"
 #include "palvenor/fit/fourier_fit.h"
 #include "palvenor/fit/period_scan.h"
@@ -68,7 +69,8 @@ static void AdaptToCoverage(double found) {
 }
 
 static void ScanAndOfferPeriod() {
-  const double found = ScanPeriods();
+  double found = ScanPeriods();
+  if (runOptions.autoMode && objectInfo.bimodal) found = DoubledWhenSingleMaximum(found);
   if (runOptions.autoMode && objectInfo.period == 0) AdaptToCoverage(found);
   ConsoleWriteLine();
   ConsoleWriteLine("P\x82riode nominale: " + RealToText(objectInfo.period, 0, 8));

@@ -69,6 +69,7 @@ struct ObjectInfo {
   bool noFundamental = false;    // H0Z
   bool keepPeriod = false;       // POP
   bool manualOnly = false;       // PMA
+  bool bimodal = false;          // BIM: in /AUTO a best period whose curve has one maximum is doubled
 };
 
 // Up to 15 observers; the 15th collects every further one as "Autres personnes".

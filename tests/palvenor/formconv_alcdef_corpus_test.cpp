@@ -1,20 +1,16 @@
 // /ALCDEF= on the real ALCDEF files of the corpus: the built palvenor converts each file in a
-// temporary directory, and the observation reader and the preparation read the result back.
-// The summary lines must show as many measurements (up to the store's 768), observers
-// (distinct OBSERVERS texts) and coherent packets (blocks of the stored points, up to 15) as the
-// ALCDEF file holds, counted here directly from its lines. The object with the fewest blocks is
-// then analysed in the automatic mode.
+// temporary directory and analyses the result in the automatic mode; the observation reader
+// and the preparation read the converted file back.
 #include <gtest/gtest.h>
 
 #include "corpus.h"
 
-#include <algorithm>
-#include <cstring>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <regex>
 #include <set>
-#include <sstream>
 #include <string>
 
 #include "formconv_scratch.h"
@@ -25,32 +21,17 @@
 
 namespace {
 
-struct Census {
-  int points = 0;
-  int blocks = 0;
-  int storedBlocks = 0;  // blocks with a point among the 768 that the store keeps
-  std::set<std::string> observers;
-};
-
-std::string WithoutBlanks(std::string s) {
-  s.erase(0, s.find_first_not_of(' '));
-  s.erase(s.find_last_not_of(' ') + 1);
-  return s;
+int CountOf(const std::string& text, const std::regex& pattern) {
+  return static_cast<int>(std::distance(std::sregex_iterator(text.begin(), text.end(), pattern),
+                                        std::sregex_iterator()));
 }
 
-Census CountAlcdef(const std::string& text) {
-  Census census;
-  std::istringstream lines(text);
-  std::string line;
-  while (std::getline(lines, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.rfind("DATA=", 0) == 0 && ++census.points <= kStoreCapacity) {
-      census.storedBlocks = census.blocks;
-    }
-    if (line == "STARTMETADATA") ++census.blocks;
-    if (line.rfind("OBSERVERS=", 0) == 0) census.observers.insert(WithoutBlanks(line.substr(10)));
-  }
-  return census;
+// The number caught by the group of `pattern` in the import's console line, 0 when it is not
+// there.
+int Caught(const std::string& line, const std::string& pattern) {
+  std::smatch match;
+  if (!std::regex_search(line, match, std::regex(pattern))) return 0;
+  return std::stoi(match[1]);
 }
 
 // The summary that the preparation prints for object 1 of an observation file.
@@ -67,7 +48,12 @@ std::string Summary(const std::string& observationBytes) {
   return summary;
 }
 
-TEST(AlcdefCorpus, EveryFileConvertsAndReadsBack) {
+// Every file: the console line of the import accounts for every DATA line of the file (points
+// kept, repeated, and in sessions left out); the reader stores every measurement line written
+// (no more than 768), tells every session apart (no more than 15) and every observer written.
+// The object is then analysed in the automatic mode to the end: the scan, the fit, the plots,
+// and no undefined number. The period found is printed for the record.
+TEST(AlcdefCorpus, EveryFileConvertsAndIsAnalysedInTheAutomaticMode) {
   SKIP_WITHOUT_CORPUS();
   const std::filesystem::path corpus = std::filesystem::path(CORPUS_DIR) / "alcdef";
   int files = 0;
@@ -77,50 +63,62 @@ TEST(AlcdefCorpus, EveryFileConvertsAndReadsBack) {
     ++files;
     const std::filesystem::path dir = MakeScratchDirectory();
     const std::string command = "cd '" + dir.string() + "' && '" PROGRAM_PATH "' '/ALCDEF=" +
-                                entry.path().string() + ",out.obs' > console.txt";
+                                entry.path().string() + ",out.obs' > console.txt && '" PROGRAM_PATH
+                                "' /FICH=out.obs 1 /AUTO < /dev/null > report.txt";
     ASSERT_EQ(std::system(command.c_str()), 0);
-    EXPECT_EQ(ReadWholeFile(dir / "console.txt").rfind("-> (", 0), 0u);
 
-    const Census census = CountAlcdef(ReadWholeFile(entry.path()));
-    const std::string summary = Summary(ReadWholeFile(dir / "out.obs"));
-    const std::string points = std::to_string(std::min(census.points, kStoreCapacity));
-    EXPECT_NE(summary.find("Nombre d'observations: " + points + "/768\n"), std::string::npos)
-        << summary;
-    EXPECT_NE(summary.find("Nombre d'observateurs: " + std::to_string(census.observers.size())),
+    const std::string console = ReadWholeFile(dir / "console.txt");
+    ASSERT_EQ(console.rfind("-> (", 0), 0u) << console;
+    const std::size_t start = console.find('\n') + 1;
+    const std::string line = console.substr(start, console.find('\n', start) - start);
+    const std::string output = ReadWholeFile(dir / "out.obs");
+    const int points = CountOf(ReadWholeFile(entry.path()), std::regex("(^|\n)DATA="));
+    const int written = CountOf(output, std::regex("\n[ 0-9]{4} +[0-9]{8}\\.[0-9]{5}"));
+    const int sessions = CountOf(output, std::regex("\nMES "));
+    // The console shows UTF-8.
+    EXPECT_EQ(Caught(line, "(\\d+) mesures? r\xC3\xA9p\xC3\xA9t\xC3\xA9") +
+                  Caught(line, "trop courtes? \\((\\d+) mesures?\\)") +
+                  Caught(line, "au-del\xC3\xA0 de 15 \\((\\d+) mesures?\\)") +
+                  Caught(line, "sessions?, (\\d+) mesures?"),
+              points)
+        << line;
+    EXPECT_LE(written, kStoreCapacity);
+    EXPECT_LE(sessions, kMaxPackets);
+    std::set<std::string> observers;
+    std::smatch match;
+    for (auto it = output.cbegin();
+         std::regex_search(it, output.cend(), match, std::regex("\nMES ([^\r]*)"));
+         it = match.suffix().first) {
+      observers.insert(match[1]);
+    }
+    const std::string summary = Summary(output);
+    EXPECT_NE(summary.find("Nombre d'observations: " + std::to_string(written) + "/768\n"),
               std::string::npos)
         << summary;
-    EXPECT_NE(summary.find("Nombre de paquets coh\x82rents: " +
-                           std::to_string(std::min(census.storedBlocks, kMaxPackets)) + "\n"),
+    EXPECT_NE(summary.find("Nombre d'observateurs: " + std::to_string(observers.size())),
               std::string::npos)
         << summary;
+    EXPECT_NE(summary.find("Nombre de paquets coh\x82rents: " + std::to_string(sessions) + "\n"),
+              std::string::npos)
+        << summary;
+
+    const std::string report = ReadWholeFile(dir / "report.txt");
+    const std::size_t found = report.rfind("\nT=");
+    ASSERT_NE(found, std::string::npos) << report;
+    const double period = std::atof(report.c_str() + found + 3);
+    EXPECT_GT(period, 0.02);
+    EXPECT_LT(period, 6.0);
+    EXPECT_FALSE(std::regex_search(report, std::regex("\\b(nan|inf)\\b", std::regex::icase)));
+    const std::string stem = output.substr(output.find("FIS ") + 4, 6);
+    EXPECT_TRUE(std::filesystem::exists(dir / ("r" + stem + "a.hpg"))) << stem;
+    EXPECT_TRUE(std::filesystem::exists(dir / ("r" + stem + "z.hpg"))) << stem;
+    std::printf("%s: %s; period %.8f d%s\n", entry.path().filename().string().c_str(),
+                line.c_str(), period,
+                report.find("p\xC3\xA9riode doubl\xC3\xA9" "e") != std::string::npos
+                    ? " (doubled)" : "");
     std::filesystem::remove_all(dir);
   }
   EXPECT_EQ(files, 5);
-}
-
-}  // namespace
-
-namespace {
-
-// The object with the fewest blocks, (999) Zachia (4 sessions), converted and then analysed in
-// the automatic mode: the scan runs (no PER line), the fit follows, and the run ends normally.
-TEST(AlcdefCorpus, AutomaticModeOnTheConvertedFile) {
-  SKIP_WITHOUT_CORPUS();
-  const std::filesystem::path dir = MakeScratchDirectory();
-  const std::string input = std::string(CORPUS_DIR) + "/alcdef/ALCDEF_999_Zachia.txt";
-  const std::string command = "cd '" + dir.string() + "' && '" PROGRAM_PATH "' '/ALCDEF=" +
-                              input + ",zachia.obs' > convert.txt && '" PROGRAM_PATH
-                              "' /FICH=zachia.obs 1 /AUTO < /dev/null > report.txt";
-  ASSERT_EQ(std::system(command.c_str()), 0);
-  const std::string report = ReadWholeFile(dir / "report.txt");
-  const std::size_t found = report.find("P\xC3\xA9riode trouv\xC3\xA9" "e:  ");
-  ASSERT_NE(found, std::string::npos) << report;
-  const double period = std::atof(report.c_str() + found + std::strlen("Période trouvée:  "));
-  EXPECT_GT(period, 0.02);
-  EXPECT_LT(period, 3.0);
-  EXPECT_FALSE(std::regex_search(report, std::regex("\\b(nan|inf)\\b", std::regex::icase)));
-  EXPECT_TRUE(std::filesystem::exists(dir / "r000999z.hpg"));
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -1,0 +1,169 @@
+// The sessions of one ALCDEF object: time order, repeated points, sessions too short for a zero
+// point, the fifteen largest sessions, and normal points within the 768 of the reader.
+#include "palvenor/formconv/alcdef_sessions.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <set>
+
+static double FirstTime(const AlcdefSession& session) {
+  return session.points.empty() ? std::numeric_limits<double>::infinity()
+                                : session.points.front().time;
+}
+
+// Rule 1: each session's points in time order, the sessions in the order of their first time,
+// and the points that repeat a time already taken left out. Returns the count left out.
+static int OrderAndDropRepeats(std::vector<AlcdefSession>& sessions) {
+  for (AlcdefSession& session : sessions) {
+    std::stable_sort(session.points.begin(), session.points.end(),
+                     [](const AlcdefPoint& a, const AlcdefPoint& b) { return a.time < b.time; });
+  }
+  std::stable_sort(sessions.begin(), sessions.end(),
+                   [](const AlcdefSession& a, const AlcdefSession& b) {
+                     return FirstTime(a) < FirstTime(b);
+                   });
+  std::set<double> taken;
+  int repeated = 0;
+  for (AlcdefSession& session : sessions) {
+    std::vector<AlcdefPoint> points;
+    for (const AlcdefPoint& point : session.points) {
+      const auto near = taken.lower_bound(point.time - kRepeatedTime);
+      if (near != taken.end() && *near <= point.time + kRepeatedTime) {
+        ++repeated;
+        continue;
+      }
+      taken.insert(point.time);
+      points.push_back(point);
+    }
+    session.points = std::move(points);
+  }
+  return repeated;
+}
+
+static bool TooShort(const AlcdefSession& session) {
+  const std::size_t n = session.points.size();
+  return n < static_cast<std::size_t>(kMinSessionPoints) ||
+         session.points.back().time - session.points.front().time < kMinSessionSpan;
+}
+
+// Rule 3: the indices of the sessions kept, the largest first and equal ones in time order,
+// then put back into time order.
+static std::vector<std::size_t> LargestSessions(const std::vector<AlcdefSession>& sessions) {
+  std::vector<std::size_t> order(sessions.size());
+  for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return sessions[a].points.size() > sessions[b].points.size();
+  });
+  if (order.size() > static_cast<std::size_t>(kAlcdefPacketLimit)) order.resize(kAlcdefPacketLimit);
+  std::sort(order.begin(), order.end());
+  return order;
+}
+
+// Rule 4: the next group of a session's points from `first` on: up to `size` points within
+// `span` of the first one. Returns the index after the group.
+static std::size_t GroupEnd(const std::vector<AlcdefPoint>& points, std::size_t first, int size,
+                            double span) {
+  std::size_t end = first + 1;
+  while (end < points.size() && end - first < static_cast<std::size_t>(size) &&
+         points[end].time - points[first].time <= span) {
+    ++end;
+  }
+  return end;
+}
+
+static int CountGroups(const std::vector<AlcdefSession>& sessions, int size, double span) {
+  int count = 0;
+  for (const AlcdefSession& session : sessions) {
+    for (std::size_t i = 0; i < session.points.size(); i = GroupEnd(session.points, i, size, span)) {
+      ++count;
+    }
+  }
+  return count;
+}
+
+// The normal point of points[first, end): weighted means and the error of the weighted mean.
+// A single point stays as it is.
+static AlcdefPoint NormalPoint(const std::vector<AlcdefPoint>& points, std::size_t first,
+                               std::size_t end) {
+  if (end - first == 1) return points[first];
+  long double sumW = 0, sumWt = 0, sumWm = 0;
+  const long double t0 = points[first].time;  // times taken from the first, for precision
+  for (std::size_t k = first; k < end; ++k) {
+    const long double sigma = points[k].error > 0 ? points[k].error : kMissingError;
+    const long double w = 1.0L / (sigma * sigma);
+    sumW += w;
+    sumWt += w * (points[k].time - t0);
+    sumWm += w * points[k].magnitude;
+  }
+  AlcdefPoint normal;
+  normal.time = static_cast<double>(t0 + sumWt / sumW);
+  normal.magnitude = static_cast<double>(sumWm / sumW);
+  normal.error = static_cast<double>(1.0L / std::sqrt(sumW));
+  return normal;
+}
+
+static void Combine(std::vector<AlcdefSession>& sessions, int size, double span) {
+  for (AlcdefSession& session : sessions) {
+    std::vector<AlcdefPoint> normals;
+    for (std::size_t i = 0; i < session.points.size();) {
+      const std::size_t end = GroupEnd(session.points, i, size, span);
+      normals.push_back(NormalPoint(session.points, i, end));
+      i = end;
+    }
+    session.points = std::move(normals);
+  }
+}
+
+// Rule 4: the smallest group size within the span that brings the count within 768; the span is
+// doubled while groups as long as it allows are still too many. The count of groups never grows
+// with the group size, so the size is found by halving the interval.
+static void ChooseGroups(const std::vector<AlcdefSession>& sessions, int& size, double& span) {
+  std::size_t largest = 0;
+  for (const AlcdefSession& session : sessions) largest = std::max(largest, session.points.size());
+  span = kGroupSpan;
+  int high = static_cast<int>(largest);
+  while (CountGroups(sessions, high, span) > kAlcdefPointLimit) span *= 2;
+  int low = 1;  // the smallest size that may still do
+  while (low < high) {
+    const int middle = low + (high - low) / 2;
+    if (CountGroups(sessions, middle, span) <= kAlcdefPointLimit) {
+      high = middle;
+    } else {
+      low = middle + 1;
+    }
+  }
+  size = high;
+}
+
+SessionSelection SelectSessions(std::vector<AlcdefSession> sessions) {
+  SessionSelection result;
+  result.repeatedPoints = OrderAndDropRepeats(sessions);
+  std::vector<AlcdefSession> usable;
+  for (AlcdefSession& session : sessions) {
+    if (TooShort(session)) {
+      ++result.shortSessions;
+      result.shortSessionPoints += static_cast<int>(session.points.size());
+    } else {
+      usable.push_back(std::move(session));
+    }
+  }
+  const std::vector<std::size_t> chosen = LargestSessions(usable);
+  std::size_t next = 0;
+  for (std::size_t k = 0; k < usable.size(); ++k) {
+    const int points = static_cast<int>(usable[k].points.size());
+    if (next < chosen.size() && chosen[next] == k) {
+      ++next;
+      result.keptPoints += points;
+      result.kept.push_back(std::move(usable[k]));
+    } else {
+      ++result.extraSessions;
+      result.extraSessionPoints += points;
+    }
+  }
+  if (result.keptPoints > kAlcdefPointLimit) {
+    ChooseGroups(result.kept, result.groupSize, result.groupSpan);
+    Combine(result.kept, result.groupSize, result.groupSpan);
+  }
+  return result;
+}

@@ -1,0 +1,143 @@
+// /ALCDEF= and /AUTO on a synthetic ALCDEF file as published files come: a double-peaked
+// object whose two halves look alike, 40 blocks of their own magnitude systems in no time
+// order, 3000 points, a point repeated where one block of a night ends and the next begins, and
+// tiny blocks of three points. The built palvenor converts the file and analyses it; the period
+// must come out within 0.05 % of the truth. The distance in formal errors is printed.
+#include <gtest/gtest.h>
+
+#include "test_files.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr double kPeriod = 0.2817;  // days
+constexpr double kEpoch = 2455000.5;
+constexpr double kCadence = 0.0015;  // days between points of a block
+constexpr double kSigma = 0.01;      // mag, the noise and the stated errors
+
+// Harmonics 1..4 of the curve (cosine, sine): mostly the second and fourth, so that half the
+// period fits nearly as well; the small first and third make the halves differ a little.
+constexpr double kCurve[4][2] = {{0.015, -0.010}, {0.22, 0.09}, {0.008, 0.012}, {0.045, -0.02}};
+
+// A reproducible generator: uniform in [0, 1), and nearly normal as the sum of twelve.
+struct Random {
+  uint64_t state = 0x9E3779B97F4A7C15ull;
+  double Uniform() {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<double>(state >> 11) / 9007199254740992.0;
+  }
+  double Normal() {
+    double sum = 0;
+    for (int k = 0; k < 12; ++k) sum += Uniform();
+    return sum - 6;
+  }
+};
+
+double Curve(double t) {
+  const double phi = (t - kEpoch) * 2 * M_PI / kPeriod;
+  double v = 0;
+  for (int h = 0; h < 4; ++h) v += kCurve[h][0] * std::cos((h + 1) * phi) + kCurve[h][1] * std::sin((h + 1) * phi);
+  return v;
+}
+
+struct SyntheticBlock {
+  double first = 0;   // Julian day of its first point
+  int count = 0;
+  double offset = 0;  // its magnitude system (mag)
+  bool differential = false;
+};
+
+std::string BlockText(const SyntheticBlock& b, int number, Random& random) {
+  char line[160];
+  std::string text = "STARTMETADATA\nREVISEDDATA=FALSE\nOBJECTNUMBER=90417\nOBJECTNAME=Synthese\n";
+  text += "OBSERVERS=" + std::string(number % 3 == 0 ? "A. Lambert" : "C. Morel") + "\n";
+  text += "LTCAPP=AVG\nDELIMITER=PIPE\n";
+  // Differential blocks give the magnitudes less the adjustment, which the import adds back.
+  const double adjust = b.differential ? 11.0 + 0.1 * number : 0;
+  std::snprintf(line, sizeof line, "DIFFERMAGS=%s\nMAGADJUST=%.3f\nENDMETADATA\n",
+                b.differential ? "TRUE" : "FALSE", adjust);
+  text += line;
+  for (int k = 0; k < b.count; ++k) {
+    const double t = b.first + k * kCadence;
+    const double m = 14.0 + b.offset + Curve(t) + kSigma * random.Normal() - adjust;
+    std::snprintf(line, sizeof line, "DATA=%.6f|%+.3f|%.3f|1.234\n", t, m, kSigma);
+    text += line;
+  }
+  return text + "ENDDATA\n";
+}
+
+// 15 nights over 25 days, each with two blocks (79 and 119 points, the second starting at the
+// last point of the first), and 10 blocks of three points within the nights; the blocks are
+// written odd ones first, even ones backwards.
+std::string SyntheticFile() {
+  Random random;
+  std::vector<SyntheticBlock> blocks;
+  for (int night = 0; night < 15; ++night) {
+    const double start = 2454995.6 + std::round(night * 25.0 / 14) + 0.05 * random.Uniform();
+    const bool longFirst = night % 2 == 0;
+    SyntheticBlock a{start, longFirst ? 119 : 79, -3 + 12 * random.Uniform(), night % 4 == 1};
+    SyntheticBlock b{start + (a.count - 1) * kCadence, longFirst ? 79 : 119,
+                     -3 + 12 * random.Uniform(), night % 4 == 2};
+    blocks.push_back(a);
+    blocks.push_back(b);
+  }
+  for (int k = 0; k < 10; ++k) {
+    const SyntheticBlock& host = blocks[static_cast<std::size_t>(3 * k)];
+    blocks.push_back({host.first + 0.03 + 0.5 * kCadence, 3, -3 + 12 * random.Uniform(), k % 2 == 0});
+  }
+  std::string text;
+  for (std::size_t k = 1; k < blocks.size(); k += 2) text += BlockText(blocks[k], static_cast<int>(k), random);
+  for (std::size_t k = blocks.size() - (blocks.size() % 2 == 0 ? 2 : 1);; k -= 2) {
+    text += BlockText(blocks[k], static_cast<int>(k), random);
+    if (k < 2) break;
+  }
+  return text;
+}
+
+int CountOf(const std::string& text, const std::string& piece) {
+  int count = 0;
+  for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++count;
+  return count;
+}
+
+TEST(AlcdefEndToEnd, DoublePeakedObjectInFortySessionsGetsItsPeriod) {
+  const std::filesystem::path dir = ScratchDirectory("palvenor_alcdef_e2e_");
+  const std::string file = SyntheticFile();
+  ASSERT_EQ(CountOf(file, "STARTMETADATA"), 40);
+  ASSERT_EQ(CountOf(file, "\nDATA="), 3000);
+  std::ofstream(dir / "synthese.txt", std::ios::binary) << file;
+  std::string out;
+  const std::string command = "cd '" + dir.string() + "' && '" PROGRAM_PATH
+                              "' /ALCDEF=synthese.txt,synthese.obs && '" PROGRAM_PATH
+                              "' /FICH=synthese.obs 1 /AUTO < /dev/null";
+  ASSERT_EQ(RunCommand(command, out), 0);
+  // 15 repeated points, the tiny blocks and the 15 smaller sessions left out, the rest
+  // combined.
+  EXPECT_NE(out.find("Omis: 15 mesures r\xC3\xA9p\xC3\xA9t\xC3\xA9" "es, 10 sessions trop courtes "
+                     "(30 mesures), 15 sessions au-del\xC3\xA0 de 15 ("),
+            std::string::npos)
+      << out.substr(0, 400);
+  EXPECT_NE(out.find("group\xC3\xA9" "es par 3 en "), std::string::npos);
+  EXPECT_NE(out.find("Nombre de paquets coh\xC3\xA9rents: 15\n"), std::string::npos);
+  // The scan prefers half the period, where the curve has one maximum; BIM doubles it.
+  EXPECT_NE(out.find("Un seul maximum par cycle \xC3\xA0 0.1408"), std::string::npos);
+  const std::size_t at = out.rfind("\nT=");
+  ASSERT_NE(at, std::string::npos) << out.substr(out.size() - std::min<std::size_t>(out.size(), 2000));
+  const double period = std::stod(out.substr(at + 3));
+  const double error = std::stod(out.substr(out.find("\xC2\xB1", at) + 2));
+  EXPECT_NEAR(period, kPeriod, 0.0005 * kPeriod);
+  EXPECT_GT(error, 0);
+  std::printf("period %.8f d, true %.8f d, formal error %.8f d: %.2f formal errors off\n", period,
+              kPeriod, error, std::fabs(period - kPeriod) / error);
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
