@@ -92,7 +92,11 @@ CommandLineOutcome HandleArgument(const std::string& platformArgument, RunOption
                                   ObjectInfo& object) {
   const std::string argument = IncomingText(platformArgument);
   const std::string prefix = FoldText(CutText(argument, kPrefixLength));
-  if (prefix == "/FORM=") return HandleFormArgument(argument);
+  if (prefix == "/FORM=") {
+    const CommandLineOutcome outcome = HandleFormArgument(argument);
+    options.converted = options.converted || outcome == CommandLineOutcome::kGoOn;
+    return outcome;
+  }
   if (prefix == "/FICH=") {
     const std::string name = CutText(argument.substr(kPrefixLength), kFileNameLength);
     if (!name.empty()) options.observationFile = name;
@@ -100,6 +104,7 @@ CommandLineOutcome HandleArgument(const std::string& platformArgument, RunOption
   }
   if (FoldText(CutText(argument, kAlcdefPrefixLength)) == "/ALCDEF=") {
     const bool converted = HandleAlcdefArgument(argument);
+    options.converted = options.converted || converted;
     return converted ? CommandLineOutcome::kGoOn : CommandLineOutcome::kStopRun;
   }
   const std::string folded = FoldText(argument);

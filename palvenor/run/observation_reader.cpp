@@ -369,10 +369,14 @@ ReadOutcome ReadObservationText(std::string_view fileBytes) {
 
 ReadOutcome ReadObservationFile() {
   // A missing file is said by name, so a newcomer in the wrong directory knows what is wrong;
-  // the run then ends as with an empty file.
+  // the run then ends as with an empty file. A conversion run that selects no object does not
+  // need the file and says nothing of it.
   std::FILE* file = OpenForReading(runOptions.observationFile);
   if (file == nullptr) {
-    ConsoleWriteLine("Fichier d'observations introuvable: " + runOptions.observationFile);
+    const bool selects = runOptions.selectedNumber != 0 || !runOptions.selectorText.empty();
+    if (selects || !runOptions.converted) {
+      ConsoleWriteLine("Fichier d'observations introuvable: " + runOptions.observationFile);
+    }
     return ReadOutcome::kRead;
   }
   std::fclose(file);

@@ -112,6 +112,7 @@ struct RunOptions {
   bool errorBars = true;          // /INCE
   bool colour = false;            // /COUL, flipped by COU
   std::string pictureExtension = ".png";  // (4) /GIF, /PNG
+  bool converted = false;         // a /FORM= or /ALCDEF= conversion ran in this run
 };
 
 // The seven letters that name the plot files of the object; VER selects another set.

@@ -172,6 +172,17 @@ TEST_F(Report, MissingObservationFileIsNamed) {
   }
 }
 
+TEST_F(Report, ConversionRunWithoutObjectDoesNotAskForTheFile) {
+  std::ofstream(dir_ / "mesures.txt", std::ios::binary) << "2452000.5 14.321 0.012\n";
+  RedirectedRun run = RunRedirected(dir_, "/FORM=DVI,mesures.txt,sortie.obs");
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.output.find("introuvable"), std::string::npos) << run.output;
+  EXPECT_EQ(ReadFileBytes(dir_ / "sortie.obs"), " 1 1 20010401.00000 T 14.321 0.012\r\n");
+  // With an object to analyse the missing file is named.
+  run = RunRedirected(dir_, "/FORM=DVI,mesures.txt,sortie.obs 1");
+  EXPECT_NE(run.output.find("Fichier d'observations introuvable: palvenor.obs\n"), std::string::npos);
+}
+
 TEST_F(Report, HelpSwitchesShowTheUsage) {
   CopyExample();
   // As typed in a shell; the usage ends the run wherever it stands.
