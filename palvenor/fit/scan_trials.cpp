@@ -339,9 +339,46 @@ ChunkKernel SelectKernel(const ScanData& data) {
   return wide ? AccumulateDegree2Wide : AccumulateDegree2Baseline;
 }
 
-// What every thread of a range shares: the kernel, the layout and the points' steps.
+// The centred normal matrix N~ = sum w d d' - sum over packets S_p S_p' / W_p of all lanes of
+// a group, upper triangle by rows, lane by lane in the same operations whatever the width.
+using CentreKernel = void (*)(const ScanData& data, const SumsLayout& layout,
+                              const Lanes* sums, Lanes* centred);
+
+[[gnu::always_inline]] inline void CentreLanes(const ScanData& data, const SumsLayout& layout,
+                                               const Lanes* sums, Lanes* centred) {
+  const int columns = layout.columns;
+  const Lanes* packetSum = sums + layout.packetSum - columns;  // S_p at packetSum[p * columns]
+  int t = 0;
+  for (int q1 = 0; q1 < columns; ++q1) {
+    for (int q2 = q1; q2 < columns; ++q2, ++t) {
+      Lanes v = sums[t];
+      for (int p = 1; p <= data.packets; ++p) {
+        if (data.packetWeight[p] > 0) {
+          const double packetWeight = data.packetWeight[p];
+          const Lanes& x = packetSum[p * columns + q1];
+          const Lanes& y = packetSum[p * columns + q2];
+          for (int j = 0; j < kLanes; ++j) v.v[j] -= x.v[j] * y.v[j] / packetWeight;
+        }
+      }
+      centred[t] = v;
+    }
+  }
+}
+
+void CentreBaseline(const ScanData& data, const SumsLayout& layout, const Lanes* sums,
+                    Lanes* centred) {
+  CentreLanes(data, layout, sums, centred);
+}
+
+[[gnu::target("avx2")]] void CentreWide(const ScanData& data, const SumsLayout& layout,
+                                        const Lanes* sums, Lanes* centred) {
+  CentreLanes(data, layout, sums, centred);
+}
+
+// What every thread of a range shares: the kernels, the layout and the points' steps.
 struct ScanPlan {
   ChunkKernel kernel = nullptr;
+  CentreKernel centre = nullptr;
   SumsLayout layout;
   int batch = 1;  // groups whose sums are gathered at once
   std::vector<PointStep> step;
@@ -349,6 +386,7 @@ struct ScanPlan {
 
 void PrepareScanPlan(const ScanData& data, const ScanGrid& grid, ScanPlan& plan) {
   plan.kernel = SelectKernel(data);
+  plan.centre = !data.baselineKernel && __builtin_cpu_supports("avx2") ? CentreWide : CentreBaseline;
   plan.layout = MakeSumsLayout(data);
   const std::size_t groupBytes = sizeof(Lanes) * static_cast<std::size_t>(plan.layout.size);
   plan.batch = static_cast<int>(
@@ -368,6 +406,7 @@ void PrepareScanPlan(const ScanData& data, const ScanGrid& grid, ScanPlan& plan)
 struct ScanWorkspace {
   std::vector<PointAngles> angles;  // per fitted point
   std::vector<Lanes> sums;          // the groups of one batch
+  Lanes centred[kMaxColumns * (kMaxColumns + 1) / 2];  // N~ of one group
   std::vector<WorkRow> rows;        // work rows for trials left to the reference
 };
 
@@ -394,27 +433,18 @@ void SyncAngles(const ScanData& data, const ScanGrid& grid, int32_t m0, PointAng
 constexpr double kTrustedError = 1e-14;
 constexpr double kRounding = 1.1e-16;  // half a unit in the last place of a 64-bit real
 
-// f of lane j from a group's sums: Cholesky factor of the centred normal matrix, forward
+// f of lane j from a group's sums and centred normal matrix: Cholesky factor of N~, forward
 // substitution of the right-hand side, f^2 = (sum w r~^2 - z'z) / count. NaN when the value
 // cannot be trusted to agree with the reference.
-double LaneScatter(const ScanData& data, const SumsLayout& layout, const Lanes* sums, int j) {
+double LaneScatter(const ScanData& data, const SumsLayout& layout, const Lanes* sums,
+                   const Lanes* centred, int j) {
   const int columns = layout.columns;
   const Lanes* product = sums;
   const Lanes* rightSide = sums + layout.triangle;
-  const Lanes* packetSum = sums + layout.packetSum - columns;  // S_p at packetSum[p * columns]
   double a[kMaxColumns][kMaxColumns];
   int t = 0;
   for (int q1 = 0; q1 < columns; ++q1) {
-    for (int q2 = q1; q2 < columns; ++q2, ++t) {
-      double v = product[t].v[j];
-      for (int p = 1; p <= data.packets; ++p) {
-        if (data.packetWeight[p] > 0) {
-          v -= packetSum[p * columns + q1].v[j] * packetSum[p * columns + q2].v[j] /
-               data.packetWeight[p];
-        }
-      }
-      a[q2][q1] = v;  // lower triangle
-    }
+    for (int q2 = q1; q2 < columns; ++q2, ++t) a[q2][q1] = centred[t].v[j];  // lower triangle
   }
   double z[kMaxColumns];
   double explained = 0;
@@ -484,8 +514,9 @@ void ScanStretch(const ScanData& data, const ScanGrid& grid, const ScanPlan& pla
       const Lanes* sums = work.sums.data() + static_cast<std::size_t>(g - g0) * layout.size;
       const int32_t m0 = first + g * kLanes;
       const int lanes = static_cast<int>(std::min<int64_t>(kLanes, int64_t{last} - m0 + 1));
+      plan.centre(data, layout, sums, work.centred);
       for (int j = 0; j < lanes; ++j) {
-        const double f = LaneScatter(data, layout, sums, j);
+        const double f = LaneScatter(data, layout, sums, work.centred, j);
         out[m0 - first + j] = f;
         if (std::isnan(f)) left.push_back(m0 + j);
       }
