@@ -259,7 +259,8 @@ template <int H, int W>
         a[5][j] += wc;
         a[6][j] += ws;
       } else {
-        const double c2 = c * c - s * s, s2 = s * c + c * s;
+        const double sc = s * c;  // s c + c s, the same bits with one product less
+        const double c2 = c * c - s * s, s2 = sc + sc;
         const double wc2 = w * c2, ws2 = w * s2;
         a[0][j] += wc * c;
         a[1][j] += wc * s;
