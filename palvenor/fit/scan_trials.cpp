@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 #include <system_error>
 #include <thread>
 
@@ -583,33 +585,46 @@ void ScanScatterRange(const ScanData& data, const ScanGrid& grid, int32_t first,
     start = blockEnd + 1;
   }
   if (threads <= 0) threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-  const int fastThreads = std::min<int>(threads, static_cast<int>(stretches.size()));
+  threads = std::min<int>(threads, static_cast<int>(stretches.size()));
   ScanPlan plan;
   PrepareScanPlan(data, grid, plan);
-  std::vector<ScanWorkspace> work(static_cast<std::size_t>(fastThreads));
-  std::vector<std::vector<int32_t>> left(static_cast<std::size_t>(fastThreads));
-  // First every stretch by the fast path, then the trials it left to the reference, one at a
-  // time, so that a cluster of them does not hold up one thread.
-  std::atomic<std::size_t> next{0};
-  RunOnThreads(fastThreads, [&](int t) {
-    for (std::size_t b; (b = next.fetch_add(1)) < stretches.size();) {
+  std::vector<ScanWorkspace> work(static_cast<std::size_t>(threads));
+  // Every thread takes stretches for the fast path while there are any, then the trials they
+  // left to the reference, one at a time, so that a cluster of them does not hold up one
+  // thread and no thread waits for the last stretches while there is work.
+  std::atomic<std::size_t> nextStretch{0};
+  std::mutex lock;
+  std::condition_variable wake;
+  std::size_t stretchesLeft = stretches.size();  // under `lock`, like the two below
+  std::vector<int32_t> trials;                   // left to the reference
+  std::size_t nextTrial = 0;
+  int started = 0;
+  RunOnThreads(threads, [&](int t) {
+    {
+      std::lock_guard<std::mutex> guard(lock);
+      ++started;
+    }
+    std::vector<int32_t> left;
+    for (std::size_t b; (b = nextStretch.fetch_add(1)) < stretches.size();) {
+      left.clear();
       ScanStretch(data, grid, plan, stretches[b].first, stretches[b].second,
-                  out + (stretches[b].first - first), work[t], left[t]);
+                  out + (stretches[b].first - first), work[t], left);
+      std::lock_guard<std::mutex> guard(lock);
+      trials.insert(trials.end(), left.begin(), left.end());
+      --stretchesLeft;
+      if (!left.empty() || stretchesLeft == 0) wake.notify_all();
+    }
+    for (;;) {
+      std::unique_lock<std::mutex> guard(lock);
+      wake.wait(guard, [&] { return nextTrial < trials.size() || stretchesLeft == 0; });
+      if (nextTrial == trials.size()) return;
+      const int32_t m = trials[nextTrial++];
+      guard.unlock();
+      out[m - first] = ReferenceTrial(data, grid, m, work[t]);
     }
   });
-  std::vector<int32_t> trials;
-  for (const std::vector<int32_t>& l : left) trials.insert(trials.end(), l.begin(), l.end());
   if (counts) {
     counts->referenceTrials = static_cast<int32_t>(trials.size());
-    counts->threads = fastThreads;
+    counts->threads = started;
   }
-  if (trials.empty()) return;
-  const int referenceThreads = std::min<int>(threads, static_cast<int>(trials.size()));
-  work.resize(static_cast<std::size_t>(referenceThreads));
-  next = 0;
-  RunOnThreads(referenceThreads, [&](int t) {
-    for (std::size_t k; (k = next.fetch_add(1)) < trials.size();) {
-      out[trials[k] - first] = ReferenceTrial(data, grid, trials[k], work[t]);
-    }
-  });
 }
