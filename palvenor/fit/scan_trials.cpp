@@ -148,7 +148,7 @@ struct PointAngles {
   Lanes c, s;
 };
 
-// Places of a group's sums in its stretch of Lanes: the products sum w d d' (upper triangle by
+// Places of a group's sums in its run of Lanes: the products sum w d d' (upper triangle by
 // rows), the right side sum w r~ d, then the packet sums S_p of packets 1..Z.
 struct SumsLayout {
   int columns = 0;
