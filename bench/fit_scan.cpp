@@ -4,7 +4,7 @@
 // packet with degree 1, three packets with degree 2 and fifteen packets with degree 2. Each
 // benchmark reports trials per second; the reference runs on a slice of the grid only (it
 // would take minutes for the whole). At the end a table of the fast path (the best of three
-// runs of the whole grid) gives trials per second, measurement-trials per second per thread
+// runs of the whole grid) gives trials per second, measurement-trials per second per core
 // and the speed-up over one thread.
 #include <benchmark/benchmark.h>
 
@@ -99,7 +99,7 @@ void FastWholeGrid(benchmark::State& state) {
   const double trials = double(s.grid.steps + 1) * state.iterations();
   state.counters["threads"] = threads;
   state.counters["trials/s"] = benchmark::Counter(trials, benchmark::Counter::kIsRate);
-  state.counters["meas-trials/s/thread"] =
+  state.counters["meas-trials/s/core"] =
       benchmark::Counter(trials * s.data.count / threads, benchmark::Counter::kIsRate);
   state.counters["reference trials"] = counts.referenceTrials;
 }
@@ -156,7 +156,7 @@ double SecondsPerTrial(bool reference, int packets, int degree) {
 void PrintThreadTable() {
   const int all = ThreadsOf(0);
   std::printf("\nfast path, whole grid, best of 3 runs (%d threads on this machine)\n", all);
-  std::printf("| packets, degree | threads | trials/s | measurement-trials/s per thread | speed-up |\n");
+  std::printf("| packets, degree | threads | trials/s | measurement-trials/s per core | speed-up |\n");
   std::printf("|---|---|---|---|---|\n");
   for (auto [packets, degree] : {std::pair{1, 1}, std::pair{3, 2}, std::pair{15, 2}}) {
     Setup s = MakeSetup(packets, degree);
