@@ -3,7 +3,7 @@
 // fast path, and the fast path over the whole grid on 1, 2, 4, 8 and all threads, for one
 // packet with degree 1, three packets with degree 2 and fifteen packets with degree 2. Each
 // benchmark reports trials per second; the reference runs on a slice of the grid only (it
-// would take minutes for the whole). At the end a table of the fast path (the best of three
+// would take minutes for the whole). At the end a table of the fast path (the best of five
 // runs of the whole grid) gives trials per second, measurement-trials per second per core
 // and the speed-up over one thread.
 #include <benchmark/benchmark.h>
@@ -152,10 +152,10 @@ double SecondsPerTrial(bool reference, int packets, int degree) {
   return elapsed.count() / trials;
 }
 
-// The table of the fast path over the whole grid: the best of three runs per thread count.
+// The table of the fast path over the whole grid: the best of five runs per thread count.
 void PrintThreadTable() {
   const int all = ThreadsOf(0);
-  std::printf("\nfast path, whole grid, best of 3 runs (%d threads on this machine)\n", all);
+  std::printf("\nfast path, whole grid, best of 5 runs (%d threads on this machine)\n", all);
   std::printf("| packets, degree | threads | trials/s | measurement-trials/s per core | speed-up |\n");
   std::printf("|---|---|---|---|---|\n");
   for (auto [packets, degree] : {std::pair{1, 1}, std::pair{3, 2}, std::pair{15, 2}}) {
@@ -165,7 +165,7 @@ void PrintThreadTable() {
     ScanRangeCounts counts;
     for (int threads : {1, 2, 4, 8, all}) {
       double best = 1e300;
-      for (int run = 0; run < 3; ++run) {
+      for (int run = 0; run < 5; ++run) {
         const auto start = std::chrono::steady_clock::now();
         ScanScatterRange(s.data, s.grid, 0, s.grid.steps, out.data(), threads, &counts);
         const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
