@@ -344,9 +344,6 @@ ChunkKernel SelectKernel(const ScanData& data) {
 
 // The centred normal matrix N~ = sum w d d' - sum over packets S_p S_p' / W_p of all lanes of
 // a group, upper triangle by rows, lane by lane in the same operations whatever the width.
-using CentreKernel = void (*)(const ScanData& data, const SumsLayout& layout,
-                              const Lanes* sums, Lanes* centred);
-
 [[gnu::always_inline]] inline void CentreLanes(const ScanData& data, const SumsLayout& layout,
                                                const Lanes* sums, Lanes* centred) {
   const int columns = layout.columns;
@@ -368,20 +365,106 @@ using CentreKernel = void (*)(const ScanData& data, const SumsLayout& layout,
   }
 }
 
-void CentreBaseline(const ScanData& data, const SumsLayout& layout, const Lanes* sums,
-                    Lanes* centred) {
-  CentreLanes(data, layout, sums, centred);
+// Limit of the rounding estimates above which a trial is left to the reference. Both grow with
+// the largest ratio of an uncentred diagonal to its pivot, which measures how much of a column
+// its packet means explain (the centring subtracts nearly equal sums when trial periods are
+// long against the time span) and how close it comes to the other columns. The fast path's
+// estimate multiplies it by the square root of sum w r~^2 over the residual sum; measured
+// differences from the reference stay below a hundred times this estimate, so the limit keeps
+// them near 1e-12 of f. The reference's own solution carries the packets' mean magnitudes,
+// whose rounding enters f^2 squared.
+constexpr double kTrustedError = 1e-14;
+constexpr double kRounding = 1.1e-16;  // half a unit in the last place of a 64-bit real
+
+// Entry (q, r), r >= q, of a triangle stored by rows (the lower triangle's (r, q)).
+inline int TriangleEntry(int columns, int q, int r) {
+  return q * columns - q * (q - 1) / 2 + (r - q);
 }
 
-[[gnu::target("avx2")]] void CentreWide(const ScanData& data, const SumsLayout& layout,
-                                        const Lanes* sums, Lanes* centred) {
+// f of every lane of a group from its sums and centred normal matrix N~ (overwritten):
+// Cholesky factor of N~ in place, forward substitution of the right-hand side,
+// f^2 = (sum w r~^2 - z'z) / count. NaN where the value cannot be trusted to agree with the
+// reference. Lane by lane in the same operations whatever the width.
+[[gnu::always_inline]] inline void GroupScattersLanes(const ScanData& data,
+                                                      const SumsLayout& layout,
+                                                      const Lanes* sums, Lanes* a, double* f) {
+  const int columns = layout.columns;
+  const Lanes* product = sums;
+  const Lanes* rightSide = sums + layout.triangle;
+  Lanes z[kMaxColumns];
+  Lanes explained = {};
+  Lanes uncentred;  // largest ratio of an uncentred diagonal to its pivot
+  for (int j = 0; j < kLanes; ++j) uncentred.v[j] = 1;
+  for (int q = 0; q < columns; ++q) {
+    const int dq = TriangleEntry(columns, q, q);
+    const Lanes diagonal = a[dq];
+    Lanes pivot = diagonal;
+    for (int k = 0; k < q; ++k) {
+      const Lanes& aqk = a[TriangleEntry(columns, k, q)];
+      for (int j = 0; j < kLanes; ++j) pivot.v[j] -= aqk.v[j] * aqk.v[j];
+    }
+    Lanes rhs = rightSide[q];
+    for (int k = 0; k < q; ++k) {
+      const Lanes& aqk = a[TriangleEntry(columns, k, q)];
+      for (int j = 0; j < kLanes; ++j) rhs.v[j] -= aqk.v[j] * z[k].v[j];
+    }
+    // A column that vanishes after centring, or depends on the earlier ones, is left out: its
+    // column of the factor and its z are 0.
+    bool kept[kLanes];
+    Lanes root;
+    for (int j = 0; j < kLanes; ++j) {
+      kept[j] = pivot.v[j] > 1e-13 * diagonal.v[j] && diagonal.v[j] > 0;
+      root.v[j] = std::sqrt(kept[j] ? pivot.v[j] : 1.0);
+      const double ratio = product[dq].v[j] / pivot.v[j];
+      if (kept[j] && uncentred.v[j] < ratio) uncentred.v[j] = ratio;
+      a[dq].v[j] = kept[j] ? root.v[j] : 0;
+    }
+    for (int r = q + 1; r < columns; ++r) {
+      Lanes& arq = a[TriangleEntry(columns, q, r)];
+      Lanes v = arq;
+      for (int k = 0; k < q; ++k) {
+        const Lanes& ark = a[TriangleEntry(columns, k, r)];
+        const Lanes& aqk = a[TriangleEntry(columns, k, q)];
+        for (int j = 0; j < kLanes; ++j) v.v[j] -= ark.v[j] * aqk.v[j];
+      }
+      for (int j = 0; j < kLanes; ++j) arq.v[j] = kept[j] ? v.v[j] / root.v[j] : 0;
+    }
+    for (int j = 0; j < kLanes; ++j) {
+      z[q].v[j] = kept[j] ? rhs.v[j] / root.v[j] : 0;
+      if (kept[j]) explained.v[j] += z[q].v[j] * z[q].v[j];
+    }
+  }
+  for (int j = 0; j < kLanes; ++j) {
+    const double residual = data.sumWr2 - explained.v[j];
+    const double referenceError = kRounding * uncentred.v[j];
+    const bool trusted =
+        residual > 0 &&
+        kRounding * uncentred.v[j] * std::sqrt(data.sumWr2 / residual) < kTrustedError &&
+        residual > referenceError * referenceError * data.meanScale / kTrustedError;
+    f[j] = trusted ? std::sqrt(residual / data.count) : NAN;
+  }
+}
+
+// f of every lane of a group from its sums, `centred` the room for N~ and its factor.
+using ScatterKernel = void (*)(const ScanData& data, const SumsLayout& layout,
+                               const Lanes* sums, Lanes* centred, double* f);
+
+void GroupScattersBaseline(const ScanData& data, const SumsLayout& layout, const Lanes* sums,
+                           Lanes* centred, double* f) {
   CentreLanes(data, layout, sums, centred);
+  GroupScattersLanes(data, layout, sums, centred, f);
+}
+
+[[gnu::target("avx2")]] void GroupScattersWide(const ScanData& data, const SumsLayout& layout,
+                                               const Lanes* sums, Lanes* centred, double* f) {
+  CentreLanes(data, layout, sums, centred);
+  GroupScattersLanes(data, layout, sums, centred, f);
 }
 
 // What every thread of a range shares: the kernels, the layout and the points' steps.
 struct ScanPlan {
   ChunkKernel kernel = nullptr;
-  CentreKernel centre = nullptr;
+  ScatterKernel scatters = nullptr;
   SumsLayout layout;
   int batch = 1;  // groups whose sums are gathered at once
   std::vector<PointStep> step;
@@ -389,7 +472,8 @@ struct ScanPlan {
 
 void PrepareScanPlan(const ScanData& data, const ScanGrid& grid, ScanPlan& plan) {
   plan.kernel = SelectKernel(data);
-  plan.centre = !data.baselineKernel && __builtin_cpu_supports("avx2") ? CentreWide : CentreBaseline;
+  const bool wide = !data.baselineKernel && __builtin_cpu_supports("avx2");
+  plan.scatters = wide ? GroupScattersWide : GroupScattersBaseline;
   plan.layout = MakeSumsLayout(data);
   const std::size_t groupBytes = sizeof(Lanes) * static_cast<std::size_t>(plan.layout.size);
   plan.batch = static_cast<int>(
@@ -409,7 +493,7 @@ void PrepareScanPlan(const ScanData& data, const ScanGrid& grid, ScanPlan& plan)
 struct ScanWorkspace {
   std::vector<PointAngles> angles;  // per fitted point
   std::vector<Lanes> sums;          // the groups of one batch
-  Lanes centred[kMaxColumns * (kMaxColumns + 1) / 2];  // N~ of one group
+  Lanes centred[kMaxColumns * (kMaxColumns + 1) / 2];  // N~ of one group and its factor
   std::vector<WorkRow> rows;        // work rows for trials left to the reference
 };
 
@@ -425,67 +509,6 @@ void SyncAngles(const ScanData& data, const ScanGrid& grid, int32_t m0, PointAng
   }
 }
 
-// Limit of the rounding estimates above which a trial is left to the reference. Both grow with
-// the largest ratio of an uncentred diagonal to its pivot, which measures how much of a column
-// its packet means explain (the centring subtracts nearly equal sums when trial periods are
-// long against the time span) and how close it comes to the other columns. The fast path's
-// estimate multiplies it by the square root of sum w r~^2 over the residual sum; measured
-// differences from the reference stay below a hundred times this estimate, so the limit keeps
-// them near 1e-12 of f. The reference's own solution carries the packets' mean magnitudes,
-// whose rounding enters f^2 squared.
-constexpr double kTrustedError = 1e-14;
-constexpr double kRounding = 1.1e-16;  // half a unit in the last place of a 64-bit real
-
-// f of lane j from a group's sums and centred normal matrix: Cholesky factor of N~, forward
-// substitution of the right-hand side, f^2 = (sum w r~^2 - z'z) / count. NaN when the value
-// cannot be trusted to agree with the reference.
-double LaneScatter(const ScanData& data, const SumsLayout& layout, const Lanes* sums,
-                   const Lanes* centred, int j) {
-  const int columns = layout.columns;
-  const Lanes* product = sums;
-  const Lanes* rightSide = sums + layout.triangle;
-  double a[kMaxColumns][kMaxColumns];
-  int t = 0;
-  for (int q1 = 0; q1 < columns; ++q1) {
-    for (int q2 = q1; q2 < columns; ++q2, ++t) a[q2][q1] = centred[t].v[j];  // lower triangle
-  }
-  double z[kMaxColumns];
-  double explained = 0;
-  double uncentred = 1;  // largest ratio of an uncentred diagonal to its pivot
-  for (int q = 0; q < columns; ++q) {
-    const double diagonal = a[q][q];
-    double pivot = diagonal;
-    for (int k = 0; k < q; ++k) pivot -= a[q][k] * a[q][k];
-    double rhs = rightSide[q].v[j];
-    for (int k = 0; k < q; ++k) rhs -= a[q][k] * z[k];
-    // A column that vanishes after centring, or depends on the earlier ones, is left out.
-    if (!(pivot > 1e-13 * diagonal) || !(diagonal > 0)) {
-      for (int r = q; r < columns; ++r) a[r][q] = 0;
-      z[q] = 0;
-      continue;
-    }
-    int t = 0;
-    for (int k = 0; k < q; ++k) t += columns - k;  // the diagonal (q, q) in the upper triangle
-    uncentred = std::max(uncentred, product[t].v[j] / pivot);
-    const double root = std::sqrt(pivot);
-    a[q][q] = root;
-    for (int r = q + 1; r < columns; ++r) {
-      double v = a[r][q];
-      for (int k = 0; k < q; ++k) v -= a[r][k] * a[q][k];
-      a[r][q] = v / root;
-    }
-    z[q] = rhs / root;
-    explained += z[q] * z[q];
-  }
-  const double residual = data.sumWr2 - explained;
-  const double referenceError = kRounding * uncentred;
-  if (!(residual > 0) ||
-      !(kRounding * uncentred * std::sqrt(data.sumWr2 / residual) < kTrustedError) ||
-      !(residual > referenceError * referenceError * data.meanScale / kTrustedError)) {
-    return NAN;
-  }
-  return std::sqrt(residual / data.count);
-}
 
 // Trials first..first + kResyncTrials - 1 at most, with the angles computed afresh at `first`:
 // the points are taken in chunks, and each chunk goes through all groups of a batch while its
@@ -517,11 +540,11 @@ void ScanStretch(const ScanData& data, const ScanGrid& grid, const ScanPlan& pla
       const Lanes* sums = work.sums.data() + static_cast<std::size_t>(g - g0) * layout.size;
       const int32_t m0 = first + g * kLanes;
       const int lanes = static_cast<int>(std::min<int64_t>(kLanes, int64_t{last} - m0 + 1));
-      plan.centre(data, layout, sums, work.centred);
+      double f[kLanes];
+      plan.scatters(data, layout, sums, work.centred, f);
       for (int j = 0; j < lanes; ++j) {
-        const double f = LaneScatter(data, layout, sums, work.centred, j);
-        out[m0 - first + j] = f;
-        if (std::isnan(f)) left.push_back(m0 + j);
+        out[m0 - first + j] = f[j];
+        if (std::isnan(f[j])) left.push_back(m0 + j);
       }
     }
   }
