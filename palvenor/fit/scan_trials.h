@@ -19,15 +19,15 @@
 //    through a batch of groups of lanes before the next one; the sums of degrees 1 and 2 stay
 //    in registers, four lanes to a 256-bit register where the processor has AVX2 and two to a
 //    128-bit one elsewhere, with the same operations on every lane either way (no fused
-//    multiply-adds), so the values are the same on every x86-64 processor;
+//    multiply-adds), so the values do not depend on the width taken;
 //  - ranges are split into stretches of trials computed on all cores; a stretch's values depend
 //    only on its trial numbers, never on the number of threads.
 // An unknown whose centred column vanishes (all points of the fit excluded, "X") is left out as
 // the solver leaves it out. A trial whose fast value could stray from the reference by more
 // than rounding (an ill-conditioned normal matrix, as with trial periods much longer than the
 // time span, or a fit so close that the subtraction above cancels most digits) is computed by
-// the reference instead, once the fast path has done all trials of the range, the trials of
-// the reference shared out one at a time over all threads.
+// the reference instead, one trial at a time by whichever thread has no stretch of the fast
+// path left to take.
 #pragma once
 
 #include <cstdint>
