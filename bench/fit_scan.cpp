@@ -1,14 +1,19 @@
 // Speed of the period scan on the automatic grid (0.02 to 3 days, fineness 360) for 768
 // measurements spread over 30 days: the reference trial loop through the solver against the
-// fast path, on one thread and on every core, for one packet with degree 1 and three packets
-// with degree 2. Each benchmark reports trials per second; the reference runs on a slice of the
-// grid only (it would take minutes for the whole).
+// fast path, and the fast path over the whole grid on 1, 2, 4, 8 and all threads, for one
+// packet with degree 1, three packets with degree 2 and fifteen packets with degree 2. Each
+// benchmark reports trials per second; the reference runs on a slice of the grid only (it
+// would take minutes for the whole). At the end a table of the fast path (the best of five
+// runs of the whole grid) gives trials per second, measurement-trials per second per core
+// and the speed-up over one thread.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <cmath>
 #include <cstdio>
+#include <thread>
 #include <vector>
 
 #include "palvenor/fit/fit_records.h"
@@ -77,27 +82,26 @@ void Reference(benchmark::State& state) {
       benchmark::Counter(double(kReferenceSlice) * state.iterations(), benchmark::Counter::kIsRate);
 }
 
-void FastOneThread(benchmark::State& state) {
-  Setup s = MakeSetup(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
-  std::vector<double> out(kFastSlice);
-  for (auto _ : state) {
-    ScanScatterRange(s.data, s.grid, 0, kFastSlice - 1, out.data(), 1);
-    benchmark::DoNotOptimize(out.data());
-  }
-  state.counters["trials/s"] =
-      benchmark::Counter(double(kFastSlice) * state.iterations(), benchmark::Counter::kIsRate);
+int ThreadsOf(int64_t arg) {
+  return arg > 0 ? static_cast<int>(arg) : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 }
 
-void FastAllCoresWholeGrid(benchmark::State& state) {
+// The whole grid by the fast path on state.range(2) threads (0: all).
+void FastWholeGrid(benchmark::State& state) {
   Setup s = MakeSetup(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  const int threads = ThreadsOf(state.range(2));
   std::vector<double> out(s.grid.steps + 1);
+  ScanRangeCounts counts;
   for (auto _ : state) {
-    ScanScatterRange(s.data, s.grid, 0, s.grid.steps, out.data(), 0);
+    ScanScatterRange(s.data, s.grid, 0, s.grid.steps, out.data(), threads, &counts);
     benchmark::DoNotOptimize(out.data());
   }
-  state.counters["trials"] = s.grid.steps + 1;
-  state.counters["trials/s"] = benchmark::Counter(double(s.grid.steps + 1) * state.iterations(),
-                                                  benchmark::Counter::kIsRate);
+  const double trials = double(s.grid.steps + 1) * state.iterations();
+  state.counters["threads"] = threads;
+  state.counters["trials/s"] = benchmark::Counter(trials, benchmark::Counter::kIsRate);
+  state.counters["meas-trials/s/core"] =
+      benchmark::Counter(trials * s.data.count / threads, benchmark::Counter::kIsRate);
+  state.counters["reference trials"] = counts.referenceTrials;
 }
 
 // The whole automatic scan as the program runs it: trials on every core, then the tracker, the
@@ -127,8 +131,11 @@ void WholeAutomaticScan(benchmark::State& state) {
 
 BENCHMARK(WholeAutomaticScan)->Args({1, 1})->Args({3, 2})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Reference)->Args({1, 1})->Args({3, 2})->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(FastOneThread)->Args({1, 1})->Args({3, 2})->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(FastAllCoresWholeGrid)->Args({1, 1})->Args({3, 2})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(FastWholeGrid)
+    ->ArgsProduct({{1}, {1}, {1, 2, 4, 8, 0}})
+    ->ArgsProduct({{3, 15}, {2}, {1, 2, 4, 8, 0}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // Seconds per trial of a slice, measured once, for the ratio printed at the end.
 double SecondsPerTrial(bool reference, int packets, int degree) {
@@ -149,6 +156,35 @@ double SecondsPerTrial(bool reference, int packets, int degree) {
   return elapsed.count() / trials;
 }
 
+// The table of the fast path over the whole grid: the best of five runs per thread count.
+void PrintThreadTable() {
+  const int all = ThreadsOf(0);
+  std::printf("\nfast path, whole grid, best of 5 runs (%d threads on this machine)\n", all);
+  std::printf("| packets, degree | threads | trials/s | measurement-trials/s per core | speed-up |\n");
+  std::printf("|---|---|---|---|---|\n");
+  for (auto [packets, degree] : {std::pair{1, 1}, std::pair{3, 2}, std::pair{15, 2}}) {
+    Setup s = MakeSetup(packets, degree);
+    std::vector<double> out(s.grid.steps + 1);
+    double oneThread = 0;
+    ScanRangeCounts counts;
+    for (int threads : {1, 2, 4, 8, all}) {
+      double best = 1e300;
+      for (int run = 0; run < 5; ++run) {
+        const auto start = std::chrono::steady_clock::now();
+        ScanScatterRange(s.data, s.grid, 0, s.grid.steps, out.data(), threads, &counts);
+        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+        best = std::min(best, elapsed.count());
+      }
+      const double rate = (s.grid.steps + 1) / best;
+      if (threads == 1) oneThread = rate;
+      std::printf("| %d, %d | %d | %.3g M | %.3g G | %.1f |\n", packets, degree, threads,
+                  rate / 1e6, rate * s.data.count / threads / 1e9, rate / oneThread);
+    }
+    std::printf("| %d, %d | trials left to the reference: %d of %d |\n", packets, degree,
+                counts.referenceTrials, s.grid.steps + 1);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -160,5 +196,6 @@ int main(int argc, char** argv) {
     std::printf("packets %d, degree %d: fast path %.1f times faster than the reference on one thread\n",
                 packets, degree, ratio);
   }
+  PrintThreadTable();
   return 0;
 }

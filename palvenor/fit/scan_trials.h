@@ -15,13 +15,19 @@
 //    eight steps at a time; every 1024 trials (and at the start of a range) the angles are
 //    computed afresh from the trial period, so no rounding accumulates;
 //  - the harmonics come from the fundamental by complex multiplication;
-//  - ranges are split into blocks of trials computed on all cores; a block's values depend only
-//    on its trial numbers, never on the number of threads.
+//  - the points are taken in chunks that stay in the first-level cache, and each chunk goes
+//    through a batch of groups of lanes before the next one; the sums of degrees 1 and 2 stay
+//    in registers, four lanes to a 256-bit register where the processor has AVX2 and two to a
+//    128-bit one elsewhere, with the same operations on every lane either way (no fused
+//    multiply-adds), so the values do not depend on the width taken;
+//  - ranges are split into stretches of trials computed on all cores; a stretch's values depend
+//    only on its trial numbers, never on the number of threads.
 // An unknown whose centred column vanishes (all points of the fit excluded, "X") is left out as
 // the solver leaves it out. A trial whose fast value could stray from the reference by more
 // than rounding (an ill-conditioned normal matrix, as with trial periods much longer than the
 // time span, or a fit so close that the subtraction above cancels most digits) is computed by
-// the reference instead, on the thread that met it.
+// the reference instead, one trial at a time by whichever thread has no stretch of the fast
+// path left to take.
 #pragma once
 
 #include <cstdint>
@@ -64,16 +70,24 @@ struct ScanData {
   std::vector<double> residual; // their magnitudes less their packet's weighted mean (mag)
   std::vector<Observation> observations;  // the store's measurements 1..count
   std::vector<WorkRow> rows;              // their work rows as PrepareScanRows leaves them
+  bool baselineKernel = false;  // two lanes per register even where AVX2 allows four
 };
 
 void PrepareScanData(const FitModel& model, const ObservationStore& store, ScanData& data);
 
+// What a call of ScanScatterRange did besides the fast path.
+struct ScanRangeCounts {
+  int32_t referenceTrials = 0;  // trials left to the reference
+  int threads = 0;              // threads that shared the fast path
+};
+
 // f_m for m = first..last into out[m - first] by the fast path, on `threads` threads
-// (0: every core). Blocks start at multiples of kScanBlock trials.
+// (0: every core). Blocks start at multiples of kScanBlock trials, stretches every 1024 trials
+// from a block's start; the angles are computed afresh at the start of every stretch.
 inline constexpr int32_t kScanBlock = 8192;
 void ScanScatterRange(const ScanData& data, const ScanGrid& grid, int32_t first, int32_t last,
-                      double* out, int threads);
+                      double* out, int threads, ScanRangeCounts* counts = nullptr);
 
-// The same on the calling thread only, for one stretch of trials.
+// The same on the calling thread only, for one block of trials starting at `first`.
 void ScanScatterBlock(const ScanData& data, const ScanGrid& grid, int32_t first, int32_t last,
                       double* out);

@@ -127,4 +127,25 @@ TEST(FitScanTrials, SameValuesWhateverTheThreads) {
   EXPECT_EQ(one, many);
 }
 
+// The registers of the wider vectors where the processor has them, and two lanes per register
+// everywhere: the same bits (on a processor without AVX2 both runs take the narrow kernel).
+TEST(FitScanTrials, SameValuesWhicheverVectorWidth) {
+  for (int degree : {1, 2}) {
+    SCOPED_TRACE(degree);
+    const ScanCase c = {"", 3, degree, 0, 150, 9, 0.05, 3.0, 30, 1};
+    BuildScanObject(c);
+    const FitModel model = {objectInfo.epoch, c.packets, c.degree, c.shift};
+    ScanGrid grid;
+    ASSERT_TRUE(MakeScanGrid(c.tMin, c.tMax, c.fineness, Span(), grid));
+    ScanData data;
+    PrepareScanData(model, observationStore, data);
+    std::vector<double> wide(grid.steps + 1), narrow(grid.steps + 1);
+    ScanScatterRange(data, grid, 0, grid.steps, wide.data(), 2);
+    data.baselineKernel = true;
+    ScanScatterRange(data, grid, 0, grid.steps, narrow.data(), 2);
+    EXPECT_EQ(wide, narrow);
+    EXPECT_FALSE(std::isnan(wide[grid.steps / 2]));
+  }
+}
+
 }  // namespace
