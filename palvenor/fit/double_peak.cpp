@@ -8,6 +8,7 @@
 #include "palvenor/astro/trigonometry.h"
 #include "palvenor/fit/fit_constants.h"
 #include "palvenor/fit/least_squares.h"
+#include "palvenor/fit/scan_trials.h"
 #include "palvenor/run/console.h"
 
 static constexpr int kCycleSamples = 720;
@@ -26,14 +27,7 @@ void SolveAtPeriod(const FitModel& model, const ObservationStore& store, double 
     row.residual = obs.magnitude;
     row.partial[1] = 1;
     if (obs.packet != 1 && obs.packet <= z) row.partial[obs.packet] = 1;
-    if (obs.flag == 'X') continue;  // its zero point only
-    const double phi = static_cast<double>((obs.time - model.epoch) * static_cast<long double>(omega));
-    for (int h = 1; h <= model.degree; ++h) {
-      double s = 0, c = 0;
-      SinCos(static_cast<double>((h + model.shift) * static_cast<long double>(phi)), s, c);
-      row.partial[CosineEntry(z, h)] = c;
-      row.partial[SineEntry(z, h)] = s;
-    }
+    HarmonicPartials(model, omega, obs, row);  // an "X" point: its zero point only
   }
   SolveNormalEquations(rows.data(), store.count, n, table, covariance);
 }

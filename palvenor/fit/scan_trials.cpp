@@ -27,6 +27,21 @@ void PrepareScanRows(const FitModel& model, ObservationStore& store) {
   }
 }
 
+void HarmonicPartials(const FitModel& model, double omega, const Observation& obs, WorkRow& row) {
+  const int z = model.packets;
+  if (obs.flag == 'X') {
+    for (int j = z + 1; j <= z + 2 * model.degree; ++j) row.partial[j] = 0;
+    return;
+  }
+  const double phi = static_cast<double>((obs.time - model.epoch) * static_cast<long double>(omega));
+  for (int h = 1; h <= model.degree; ++h) {
+    double s = 0, c = 0;
+    SinCos(static_cast<double>((h + model.shift) * static_cast<long double>(phi)), s, c);
+    row.partial[CosineEntry(z, h)] = c;
+    row.partial[SineEntry(z, h)] = s;
+  }
+}
+
 double ScanScatterReference(const FitModel& model, const ScanGrid& grid, int32_t m,
                             ObservationStore& store, CoefficientTable& table,
                             CovarianceMatrix& covariance) {
@@ -37,24 +52,9 @@ double ScanScatterReference(const FitModel& model, const ScanGrid& grid, int32_t
 double ScanScatterReference(const FitModel& model, const ScanGrid& grid, int32_t m,
                             const Observation* observations, WorkRow* rows, int count,
                             CoefficientTable& table, CovarianceMatrix& covariance) {
-  const int z = model.packets;
-  const int n = z + 2 * model.degree;
+  const int n = model.packets + 2 * model.degree;
   const double omega = TrialAngularFrequency(grid, m);
-  for (int i = 1; i <= count; ++i) {
-    const Observation& obs = observations[i];
-    WorkRow& row = rows[i];
-    if (obs.flag == 'X') {
-      for (int j = z + 1; j <= n; ++j) row.partial[j] = 0;
-      continue;
-    }
-    const double phi = static_cast<double>((obs.time - model.epoch) * static_cast<long double>(omega));
-    for (int h = 1; h <= model.degree; ++h) {
-      double s = 0, c = 0;
-      SinCos(static_cast<double>((h + model.shift) * static_cast<long double>(phi)), s, c);
-      row.partial[CosineEntry(z, h)] = c;
-      row.partial[SineEntry(z, h)] = s;
-    }
-  }
+  for (int i = 1; i <= count; ++i) HarmonicPartials(model, omega, observations[i], rows[i]);
   SolveNormalEquations(rows, count, n, table, covariance);
   long double total = 0;
   for (int i = 1; i <= count; ++i) {

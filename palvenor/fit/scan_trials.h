@@ -42,6 +42,10 @@
 // partial[1] := 1, partial[2..Z] := 0 and partial[packet] := 1 for packets other than 1.
 void PrepareScanRows(const FitModel& model, ObservationStore& store);
 
+// The harmonic partials of one measurement at the angular frequency omega (2 pi / period):
+// cos and sin of (h + s) phi into partial[Z + 2h - 1] and partial[Z + 2h], 0 for an "X" point.
+void HarmonicPartials(const FitModel& model, double omega, const Observation& obs, WorkRow& row);
+
 // The reference: harmonic partials of trial m into the work rows (0 for "X" points),
 // SolveNormalEquations(count, Z + 2H) into `table` and `covariance`, and f_m.
 // PrepareScanRows must have run on `store`.

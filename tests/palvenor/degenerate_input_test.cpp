@@ -2,6 +2,7 @@
 // exit code 0, write plot files that an HP-GL reader accepts, and print and write nothing that is
 // not a finite number.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "test_files.h"
 
@@ -52,7 +53,7 @@ class DegenerateInput : public testing::TestWithParam<Case> {};
 
 TEST_P(DegenerateInput, EndsNormallyWithValidFiles) {
   const Case& c = GetParam();
-  const fs::path dir = fs::temp_directory_path() / (std::string("palvenor_degenerate_") + c.name);
+  const fs::path dir = fs::temp_directory_path() / ("palvenor_degenerate_" + std::to_string(::getpid()) + "_" + c.name);
   fs::remove_all(dir);
   fs::create_directories(dir);
   std::ofstream(dir / "palvenor.obs", std::ios::binary)
@@ -79,6 +80,7 @@ TEST_P(DegenerateInput, EndsNormallyWithValidFiles) {
     EXPECT_NE(output.find("HPGL command(s) ignored: 0"), std::string::npos) << output;
   }
   EXPECT_EQ(plots, c.plots);
+  if (!HasFailure()) fs::remove_all(dir);
 }
 
 std::string Repeated(const std::string& line, int times) {

@@ -1,5 +1,6 @@
 // The console, code page 437 and case-insensitive file names.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -52,7 +53,7 @@ TEST(Console, LinesWithoutLineEnds) {
 
 TEST(Files, NamesMatchIgnoringCase) {
   namespace fs = std::filesystem;
-  const fs::path dir = fs::temp_directory_path() / "palvenor_files_test";
+  const fs::path dir = fs::temp_directory_path() / ("palvenor_files_test_" + std::to_string(::getpid()));
   fs::remove_all(dir);
   fs::create_directories(dir);
   const std::string upper = (dir / "PALVENOR.OBS").string();

@@ -2,6 +2,7 @@
 // files through a wildcard, the others through a response file; then every GIF decoded by Pillow, an
 // independent decoder, and compared with the pattern the pictures were drawn from.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "test_files.h"
 
@@ -12,7 +13,7 @@
 namespace fs = std::filesystem;
 
 TEST(ExamplePictures, ConvertThroughWildcardAndResponseFileAndDecodeWithPillow) {
-  const fs::path dir = fs::temp_directory_path() / "ranvex_example_pictures";
+  const fs::path dir = fs::temp_directory_path() / ("ranvex_example_pictures_" + std::to_string(::getpid()));
   fs::remove_all(dir);
   fs::create_directories(dir);
   const fs::path source = fs::path(SOURCE_DIR) / "examples" / "pictures";
@@ -32,4 +33,5 @@ TEST(ExamplePictures, ConvertThroughWildcardAndResponseFileAndDecodeWithPillow) 
     GTEST_SKIP() << "Pillow is not installed (apt-get install python3-pil)";
   EXPECT_EQ(RunCommand("/usr/bin/python3 " + (source / "check_gifs.py").string() + " " +
                            dir.string(), output), 0) << output;
+  if (!HasFailure()) fs::remove_all(dir);
 }
