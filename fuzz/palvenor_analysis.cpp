@@ -1,10 +1,11 @@
 // Fuzz target: an observation file through the whole run of palvenor in the automatic mode with
 // the catalogue and the scripts: reader, preparation, period scan, fit, model curve analysis,
 // every plot, the catalogue row and the conversion scripts, all written into a scratch
-// directory. The fit runs with the program's own stopping rules; to keep one input within
-// milliseconds the scan is left out above 20000 trials (the program's plot and report stay
-// bounded beyond that). Checks: the run returns 0, and neither the console report
-// nor any file written holds "nan" or "inf".
+// directory. The fit runs with the program's own stopping rules; to keep one input fast
+// the scan is left out above 20000 trials (the program's plot and report stay
+// bounded beyond that). Checks: the run returns 0, the report and the files stay in
+// proportion to the input, and neither the console report nor any file written holds "nan" or
+// "inf".
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
@@ -81,6 +82,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string report = ConsoleCaptureEnd();
 
   Require(status == 0, "exit code 0");
+  // Output in proportion to the work: the report and every file stay small beside what the
+  // input can make them echo (the object list, names and comments).
+  Require(report.size() <= 65536 + 2 * size, "a report in proportion to the input");
+  for (const auto& entry : fs::directory_iterator(fs::current_path())) {
+    Require(fs::file_size(entry.path()) <= 2 * 1024 * 1024 + 4 * size, "files in proportion");
+  }
   // Texts of the input (names, comments) are echoed; an input that spells the words itself
   // proves nothing either way.
   std::string folded(reinterpret_cast<const char*>(data), size);
