@@ -15,6 +15,7 @@
 #include "palvenor/run/console.h"
 #include "palvenor/run/fields.h"
 #include "palvenor/run/files.h"
+#include "palvenor/run/text_lines.h"
 
 static constexpr const char* kAlcdefUsage = "/ALCDEF=fentr\x82" "e,fsortie";
 static constexpr int kMaxSymbol = 15;           // observers told apart by the plots
@@ -326,14 +327,8 @@ void ImportAlcdef(const std::string& inputName, const std::string& outputName) {
   AlcdefState state;
   state.output = CreateFile(outputName);
   std::size_t position = 0;
-  while (position < text.size()) {
-    std::size_t end = text.find('\n', position);
-    if (end == std::string::npos) end = text.size();
-    std::size_t length = end - position;
-    if (length > 0 && text[end - 1] == '\r') --length;
-    HandleLine(state, text.substr(position, std::min(length, kMaxTextLength)));
-    position = end + 1;
-  }
+  std::string line;
+  while (NextTextLine(text, position, line, kMaxTextLength)) HandleLine(state, line);
   FinishObject(state);
   if (state.output != nullptr) std::fclose(state.output);
 }

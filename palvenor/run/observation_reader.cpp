@@ -22,6 +22,7 @@
 #include "palvenor/run/cp437.h"
 #include "palvenor/run/fields.h"
 #include "palvenor/run/files.h"
+#include "palvenor/run/text_lines.h"
 
 // 80-bit constants of the reading.
 static constexpr long double kPiOver12 = 0.261799387799149436538553615273291907L;    // rad/h
@@ -351,13 +352,7 @@ ReadOutcome ReadObservationText(std::string_view fileBytes) {
   std::string line;
   std::size_t position = 0;
   ReadOutcome outcome = ReadOutcome::kRead;
-  while (position < text.size()) {
-    std::size_t end = text.find('\n', position);
-    if (end == std::string::npos) end = text.size();
-    std::size_t length = end - position;
-    if (length > 0 && text[end - 1] == '\r') --length;
-    line.assign(text, position, std::min(length, kMaxTextLength));
-    position = end + 1;
+  while (NextTextLine(text, position, line, kMaxTextLength)) {
     if (!HandleLine(line, position >= text.size(), state)) {
       outcome = ReadOutcome::kStopRun;
       break;

@@ -12,6 +12,7 @@
 #include "palvenor/run/console.h"
 #include "palvenor/run/observation_reader.h"
 #include "palvenor/run/records.h"
+#include "palvenor/run/text_lines.h"
 
 namespace {
 
@@ -399,6 +400,49 @@ TEST(ReadObservationFile, DosEndOfFileAndMissingLineEnd) {
   EXPECT_EQ(objectInfo.remark, "one");
   ReadText("NOM Test\nREM last", 1);
   EXPECT_EQ(objectInfo.remark, "last");
+}
+
+// A CRLF file converted to CRLF once more, a Macintosh file of lone CRs and a Unix file read
+// the same: every setting and every measurement, nothing left inside a line.
+TEST(ReadObservationFile, EveryLineEndGivesTheSameObject) {
+  const std::vector<std::string> lines = {"NOM Test", "PER 0.25", "DER 3",  "DEA 4",
+                                          "BIS 1.5",  Measurement(1, 1, "2026 1 2.5"),
+                                          Measurement(1, 2, "2026 1 3.5")};
+  for (const char* end : {"\n", "\r\n", "\r\r\n", "\r"}) {
+    std::string text;
+    for (const std::string& line : lines) text += line + end;
+    ReadText(text, 1);
+    SCOPED_TRACE(testing::PrintToString(std::string(end)));
+    EXPECT_EQ(objectInfo.period, 0.25);
+    EXPECT_EQ(objectInfo.searchDegree, 3);
+    EXPECT_EQ(objectInfo.fitDegree, 4);
+    EXPECT_EQ(observationStore.count, 2);
+  }
+}
+
+TEST(NextTextLine, LineEndsOfEverySystem) {
+  struct Case {
+    const char* text;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"a\nb", {"a", "b"}},          {"a\r\nb\r\n", {"a", "b"}}, {"a\r\r\nb", {"a", "b"}},
+      {"a\rb\r", {"a", "b"}},        {"a\r\rb", {"a", "", "b"}},   {"a\n\nb", {"a", "", "b"}},
+      {"", {}},                       {"\n", {""}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> got;
+    std::string line;
+    std::size_t position = 0;
+    while (NextTextLine(c.text, position, line, 255)) got.push_back(line);
+    EXPECT_EQ(got, c.lines) << testing::PrintToString(std::string(c.text));
+  }
+  std::size_t position = 0;
+  std::string line;
+  ASSERT_TRUE(NextTextLine("abcdef\nx", position, line, 3));
+  EXPECT_EQ(line, "abc");  // cut, and the rest of the line is not a line of its own
+  ASSERT_TRUE(NextTextLine("abcdef\nx", position, line, 3));
+  EXPECT_EQ(line, "x");
 }
 
 TEST(ReadObservationFile, Utf8FileIsTranscoded) {
