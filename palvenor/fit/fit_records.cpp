@@ -5,10 +5,12 @@ CoefficientTable coefficientTable;
 CovarianceMatrix covarianceMatrix;
 double fitScatter = 0;
 double foldingPeriod = 0;
+FitOutcome fitOutcome;
 
 void ResetFitRecords() {
   coefficientTable = CoefficientTable{};
   covarianceMatrix = CovarianceMatrix{};
   fitScatter = 0;
   foldingPeriod = 0;
+  fitOutcome = FitOutcome{};
 }

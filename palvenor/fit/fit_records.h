@@ -14,6 +14,8 @@
 // state at the start of a run, for the tests.
 #pragma once
 
+#include <string>
+
 #include "palvenor/run/records.h"
 
 // One coefficient: its value before the last solve, its value and its standard error.
@@ -36,6 +38,18 @@ extern CoefficientTable coefficientTable;
 extern CovarianceMatrix covarianceMatrix;
 extern double fitScatter;     // weighted root-mean-square residual of the fit, "f=" (mag)
 extern double foldingPeriod;  // period of the last fit iteration (days)
+
+// How the analysis of the object ended: whether the fit kept converged, and whether its period
+// and curve are the object's result. Without a result nothing is reported or catalogued as a
+// period; `noResultReason` says why in French.
+struct FitOutcome {
+  bool ran = false;        // a fit was run and kept
+  bool converged = false;  // it ended with 16 converged iterations in a row
+  bool hasResult = false;  // its period and curve are reported as the object's result
+  int degree = 0;          // the degree of the fit kept
+  std::string noResultReason;
+};
+extern FitOutcome fitOutcome;
 
 // Entry numbers in the coefficient table for Z packets (1..15) and harmonic h (1..15).
 inline int CosineEntry(int packets, int h) { return packets + 2 * h - 1; }

@@ -174,6 +174,9 @@ int RunFit(char answer) {
   }
   // A redirected report keeps only the display of the last iteration.
   if (!terminal) ConsoleWrite(FitDisplayText(model, coefficientTable, fitScatter, EpochText));
+  fitOutcome.ran = true;
+  fitOutcome.converged = end == FitEnd::kConverged;
+  fitOutcome.degree = model.degree;
   if (end == FitEnd::kIterationBound) {
     ConsoleWriteLine("Ajustement arr\x88t\x82 apr\x8As " + IntToText(kMaxFitIterations, 0) +
                      " it\x82rations sans convergence");

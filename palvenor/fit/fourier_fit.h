@@ -48,7 +48,8 @@ FitEnd FitEndAfter(int counter, int iterations, bool escapePressed);
 // fixed when 'N'. At the bound on the iterations the console says so and the coefficients of
 // the last iteration are used. On a terminal every iteration's display overwrites the last;
 // otherwise only the display of the last iteration is written.
-// Leaves coefficientTable, fitScatter, foldingPeriod and covarianceMatrix. Entry K of the table
+// Leaves coefficientTable, fitScatter, foldingPeriod, covarianceMatrix and the fields ran,
+// converged and degree of fitOutcome. Entry K of the table
 // must hold the starting period (> 0). Returns the number of iterations run.
 int RunFit(char answer);
 

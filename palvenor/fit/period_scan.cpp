@@ -19,6 +19,7 @@
 #include "palvenor/run/records.h"
 
 ScanSettings scanSettings;
+ScanOutcome scanOutcome;
 
 inline constexpr long double kAutoMinPeriod = 0.02L;  // days; 80-bit
 inline constexpr double kAutoMaxPeriod = 3.0;         // days
@@ -147,6 +148,7 @@ static void WriteText(std::FILE* file, const std::string& text) {
 }
 
 double ScanPeriods() {
+  scanOutcome = ScanOutcome{};
   FitModel model = CurrentFitModel();
   model.degree = objectInfo.searchDegree;
   const double span = lastTime - firstTime;
@@ -177,5 +179,7 @@ double ScanPeriods() {
   }
   WriteText(plot, ScanPlotFinish(grid, tracker, objectInfo.name, EpochText));
   if (plot) std::fclose(plot);
+  scanOutcome = {true, model.degree, model.packets + 2 * model.degree, observationStore.count,
+                 grid, tracker.best, tracker.minima};
   return tracker.best.period;
 }

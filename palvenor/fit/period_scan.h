@@ -46,6 +46,19 @@ struct ScanSettings {
 };
 extern ScanSettings scanSettings;
 
+// What the last scan of the run found, for the report after the fit: the grid, the best trial,
+// the deepest minima and the size of each trial's least-squares problem.
+struct ScanOutcome {
+  bool ran = false;
+  int degree = 0;        // the search degree of the trials
+  int unknowns = 0;      // zero points and harmonic coefficients of each trial
+  int measurements = 0;  // measurements fitted at each trial
+  ScanGrid grid;
+  ScanTrial best;
+  ScanMinima minima;
+};
+extern ScanOutcome scanOutcome;
+
 // Asks for the range (or takes the automatic one), scans, writes the plot of letter position 7
 // and the console lines, and returns the best period (days). In the automatic mode sets
 // ObjectInfo.keepPeriod. Leaves the solution of the last trial in entries 1..Z + 2H of the
