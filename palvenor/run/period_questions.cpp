@@ -110,6 +110,7 @@ static void RunTheFit(char answer) {
   ConsoleWriteLine(objectInfo.name);
   RunFit(answer);
   ApplyFit();
+  fitOutcome.hasResult = true;
 }
 
 bool FindPeriodAndFit() {
