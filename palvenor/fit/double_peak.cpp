@@ -11,7 +11,6 @@
 #include "palvenor/fit/scan_trials.h"
 #include "palvenor/run/console.h"
 
-static constexpr int kCycleSamples = 720;
 static constexpr double kSampleStep = 0.008726646259971648;  // pi/360 as a 64-bit real
 
 void SolveAtPeriod(const FitModel& model, const ObservationStore& store, double period,
@@ -32,8 +31,8 @@ void SolveAtPeriod(const FitModel& model, const ObservationStore& store, double 
   SolveNormalEquations(rows.data(), store.count, n, table, covariance);
 }
 
-int CurveMaxima(const FitModel& model, const CoefficientTable& table) {
-  double v[kCycleSamples];
+void SampleModelCycle(const FitModel& model, const CoefficientTable& table,
+                      double (&v)[kCycleSamples]) {
   for (int j = 0; j < kCycleSamples; ++j) {
     const double phi = static_cast<double>(j * static_cast<long double>(kSampleStep));
     long double sum = 0;
@@ -45,6 +44,11 @@ int CurveMaxima(const FitModel& model, const CoefficientTable& table) {
     }
     v[j] = static_cast<double>(sum);
   }
+}
+
+int CurveMaxima(const FitModel& model, const CoefficientTable& table) {
+  double v[kCycleSamples];
+  SampleModelCycle(model, table, v);
   // A maximum of brightness is a minimum of the magnitude: a sample below the one before it
   // whose next different sample is above it (a flat stretch counts once).
   int maxima = 0;

@@ -21,6 +21,13 @@
 void SolveAtPeriod(const FitModel& model, const ObservationStore& store, double period,
                    CoefficientTable& table, CovarianceMatrix& covariance);
 
+inline constexpr int kCycleSamples = 720;
+
+// The harmonics of `model` with the coefficients of `table` (no zero points) over one cycle, at
+// phi_j = j x pi/360, j = 0..719.
+void SampleModelCycle(const FitModel& model, const CoefficientTable& table,
+                      double (&v)[kCycleSamples]);
+
 // The number of brightness maxima over one cycle of the harmonics of `model` with the
 // coefficients of `table`, sampled at phi_j = j x pi/360, j = 0..719.
 int CurveMaxima(const FitModel& model, const CoefficientTable& table);

@@ -9,6 +9,7 @@
 #include "palvenor/plot/end_of_analysis.h"
 #include "palvenor/run/command_line.h"
 #include "palvenor/run/console.h"
+#include "palvenor/run/no_result.h"
 #include "palvenor/run/conversion_scripts.h"
 #include "palvenor/run/observation_reader.h"
 #include "palvenor/run/period_questions.h"
@@ -43,6 +44,7 @@ static void CreateStore() {
 // The analysis of the selected object, from its preparation to its output files.
 static void AnalyseObject() {
   PrepareObservations();
+  if (!MeasurementsAnalysable()) return;
   if (!FindPeriodAndFit()) return;
   WriteAnalysisOutput();
   if (runOptions.conversionScripts) WriteConversionScripts();
@@ -70,7 +72,11 @@ int RunPalvenor(int argc, char** argv) {
     return 0;
   }
   // Measurements ahead of the first object belong to no object when none is selected.
-  if (runOptions.selectedNumber != 0 && observationStore.count > 0) AnalyseObject();
+  if (runOptions.selectedNumber != 0 && observationStore.count > 0) {
+    AnalyseObject();
+  } else if (measurementLineCounts.objectFound) {
+    SayNoMeasurementStored();
+  }
   EndRun();
   return 0;
 }

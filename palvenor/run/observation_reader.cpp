@@ -111,6 +111,7 @@ static void StartObject(const std::string& line, ReaderState& state) {
     runOptions.selectorText.clear();
   }
   if (state.currentObject == runOptions.selectedNumber) {
+    measurementLineCounts.objectFound = true;
     objectInfo.name = name;
     objectInfo.alias = name;
   }
@@ -229,9 +230,19 @@ static void ApplyErrorFactor(Observation& observation, ReaderState& state) {
 }
 
 static void StoreMeasurement(const std::string& line, ReaderState& state) {
+  if (line.find_first_not_of(" \t\x1A") == std::string::npos) return;  // a blank line
+  MeasurementLineCounts& counts = measurementLineCounts;
+  ++counts.read;
   const int32_t symbol = IntField(line, 1, 2);
   ObservationStore& store = observationStore;
-  if (symbol == 0 || store.count >= kStoreCapacity || !state.useMeasurements) return;
+  if (symbol == 0) {
+    ++counts.unreadable;
+    return;
+  }
+  if (store.count >= kStoreCapacity || !state.useMeasurements) {
+    ++counts.notStored;
+    return;
+  }
   ++store.count;
   Observation& observation = store.observation[store.count];
   observation = Observation{};

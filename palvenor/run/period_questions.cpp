@@ -2,16 +2,19 @@
 #include "palvenor/run/period_questions.h"
 
 #include <string>
+#include <vector>
 
 #include "palvenor/astro/ask_real.h"
 #include "palvenor/astro/numbers.h"
 #include "palvenor/astro/text.h"
 #include "palvenor/fit/double_peak.h"
 #include "palvenor/fit/fit_records.h"
+#include "palvenor/fit/fit_soundness.h"
 #include "palvenor/fit/fourier_fit.h"
 #include "palvenor/fit/period_scan.h"
 #include "palvenor/plot/plot_conventions.h"
 #include "palvenor/run/console.h"
+#include "palvenor/run/no_result.h"
 #include "palvenor/run/preparation.h"
 #include "palvenor/run/questions.h"
 #include "palvenor/run/records.h"
@@ -105,27 +108,111 @@ static bool FitPossible(char answer) {
   return false;
 }
 
-static void RunTheFit(char answer) {
+// What is wrong with a finished fit: its period out of its range, a model curve deeper than a
+// rotating asteroid shows, or no convergence; kNone when it is sound.
+enum class FitFaultKind { kNone, kPeriod, kAmplitude, kNotConverged };
+struct FitFault {
+  FitFaultKind kind = FitFaultKind::kNone;
+  std::string text;  // French, for the console
+};
+
+static FitFault FaultOfFit(const FitModel& model, char answer, double start, double width) {
+  const CoefficientEntry& period = coefficientTable.entry[PeriodEntry(model.packets, model.degree)];
+  if (answer == 'O' && !PeriodSound(period.value, period.error, start, width)) {
+    return {FitFaultKind::kPeriod,
+            "p\x82riode ajust\x82" "e hors limites (" + RealToText(period.value, 0, 8) + ")"};
+  }
+  const double amplitude = ModelPeakToPeak(model, coefficientTable);
+  if (!(amplitude <= kMaxModelAmplitude)) {
+    return {FitFaultKind::kAmplitude, "amplitude de " + RealToText(amplitude, 0, 2) + " mag"};
+  }
+  if (!fitOutcome.converged) return {FitFaultKind::kNotConverged, "ajustement sans convergence"};
+  return {};
+}
+
+// The fit again one degree lower, from the least-squares solution at the starting period.
+static void RestartOneDegreeLower(double start) {
+  objectInfo.fitDegree = static_cast<int16_t>(objectInfo.fitDegree - 1);
+  const FitModel model = CurrentFitModel();
+  SolveAtPeriod(model, observationStore, start, coefficientTable, covarianceMatrix);
+  coefficientTable.entry[PeriodEntry(model.packets, model.degree)].value = start;
+}
+
+// Runs the fit. In the automatic mode a fit that is not sound is run again one degree lower,
+// down to degree 1, and each step is said in one line; outside it the user decides as before and
+// is told in one line what is wrong with the fit. Returns the fault of the fit kept. `width` is
+// how far the period may move from its start.
+static FitFault RunTheFit(char answer, double width) {
   ConsoleClearScreen();
   ConsoleWriteLine(objectInfo.name);
-  RunFit(answer);
+  const double start = objectInfo.period;
+  std::vector<std::string> steps;
+  FitFault fault;
+  for (;;) {
+    RunFit(answer);
+    fault = FaultOfFit(CurrentFitModel(), answer, start, width);
+    if (fault.kind == FitFaultKind::kNone || !runOptions.autoMode || objectInfo.fitDegree <= 1) break;
+    steps.push_back("Degr\x82 " + IntToText(objectInfo.fitDegree, 0) + ": " + fault.text +
+                    ", repris au degr\x82 " + IntToText(objectInfo.fitDegree - 1, 0));
+    ConsoleStartLine();
+    ConsoleWriteLine(steps.back());
+    RestartOneDegreeLower(start);
+  }
+  // On a screen each fit's display overwrites the lines written before it: the steps again
+  // below the last display.
+  ConsoleStartLine();
+  if (ConsoleIsTerminal()) {
+    for (const std::string& step : steps) ConsoleWriteLine(step);
+  }
+  if (fault.kind == FitFaultKind::kNotConverged || fault.kind == FitFaultKind::kAmplitude) {
+    ConsoleWriteLine("Degr\x82 " + IntToText(objectInfo.fitDegree, 0) + ": " + fault.text);
+  }
   ApplyFit();
-  fitOutcome.hasResult = true;
+  return fault;
 }
 
 bool FindPeriodAndFit() {
-  if (RefusedInAutomaticMode()) return false;
+  if (RefusedInAutomaticMode()) {
+    fitOutcome.hasResult = false;
+    fitOutcome.noResultReason = "/AUTO pas admis";
+    return false;
+  }
   char scan = AskForScan();
   if (scan == 'O' && !ScanPossible()) scan = 'N';
+  const bool periodGiven = objectInfo.period > 0;
   if (scan == 'O') {
     ScanAndOfferPeriod();
   } else {
     TakeOrAskPeriod();
   }
+  // The automatic mode never fits from the default period: without a period in the file and
+  // without a scan that found one, the object has no result.
+  if (runOptions.autoMode && !periodGiven && !(scanOutcome.ran && objectInfo.period > 0)) {
+    ConsoleStartLine();
+    SayWithoutResult("aucune p\x82riode trouv\x82" "e ni donn\x82" "e");
+    return false;
+  }
   if (!(objectInfo.period > 0)) objectInfo.period = kFallbackPeriod;
   coefficientTable.entry[PeriodEntry(Packets(), objectInfo.fitDegree)].value = objectInfo.period;
   const char optimise = AskOptimise();
-  if (!FitPossible(optimise)) return false;
-  RunTheFit(optimise);
+  if (!FitPossible(optimise)) {
+    fitOutcome.hasResult = false;
+    fitOutcome.noResultReason = "trop peu de mesures pour l'ajustement";
+    return false;
+  }
+  // The period may move from its start by the width of the range it was searched in, or by its
+  // own value when it was given or typed.
+  const double width = scanOutcome.ran ? scanOutcome.grid.tMax - scanOutcome.grid.tMin : objectInfo.period;
+  const double start = objectInfo.period;
+  const FitFault fault = RunTheFit(optimise, width);
+  fitOutcome.hasResult = true;
+  // A period out of its range is never reported as the object's period, nor, in the automatic
+  // mode, a curve that no asteroid shows: the start period stands and the object has no result.
+  if (fault.kind == FitFaultKind::kPeriod || (fault.kind == FitFaultKind::kAmplitude && runOptions.autoMode)) {
+    coefficientTable.entry[PeriodEntry(Packets(), objectInfo.fitDegree)].value = start;
+    objectInfo.period = start;
+    SayWithoutResult(fault.text + ", p\x82riode de d\x82part " + RealToText(start, 0, 8) + " gard\x82" "e");
+    return false;
+  }
   return true;
 }

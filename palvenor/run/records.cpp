@@ -8,6 +8,7 @@ PacketTable packetTable;
 PublicationTable publicationTable;
 ObservationStore observationStore;
 std::string plotLetterSet = kDefaultPlotLetters;
+MeasurementLineCounts measurementLineCounts;
 
 void ResetRunRecords() {
   runOptions = RunOptions{};
@@ -17,6 +18,7 @@ void ResetRunRecords() {
   publicationTable = PublicationTable{};
   observationStore = ObservationStore{};
   plotLetterSet = kDefaultPlotLetters;
+  measurementLineCounts = MeasurementLineCounts{};
 }
 
 void CreateObservationStore(ObservationStore& store) {

@@ -115,6 +115,16 @@ struct RunOptions {
   bool converted = false;         // a /FORM= or /ALCDEF= conversion ran in this run
 };
 
+// What the reader met among the selected object's measurement lines (every line of the object
+// that is not a keyword, a comment or blank), so that an object left with nothing to analyse
+// can say why.
+struct MeasurementLineCounts {
+  bool objectFound = false;  // the NOM line of the selected object was read
+  int read = 0;        // measurement lines of the object
+  int unreadable = 0;  // of them, lines without an observer symbol in columns 1-2
+  int notStored = 0;   // of them, lines left out by UTM 0 or beyond the 768 of the store
+};
+
 // The seven letters that name the plot files of the object; VER selects another set.
 inline constexpr const char* kDefaultPlotLetters = "abcdxyz";
 
@@ -125,6 +135,7 @@ extern PacketTable packetTable;
 extern PublicationTable publicationTable;
 extern ObservationStore observationStore;
 extern std::string plotLetterSet;  // exactly 7 letters
+extern MeasurementLineCounts measurementLineCounts;
 
 // Brings every record above back to its initial value (the store is left uncreated).
 void ResetRunRecords();

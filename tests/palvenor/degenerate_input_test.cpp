@@ -44,7 +44,8 @@ struct Case {
   std::string switches;     // besides the object number
   std::string answers;      // fed to standard input
   int plots;                // plot files written: 7 for an analysed object, 1 (the period
-                            // plot) when there are fewer measurements than unknowns
+                            // plot) when there are fewer measurements than unknowns or no
+                            // result, 0 when nothing is usable or nothing varies
 };
 
 const std::regex kNonFinite(R"((^|[^A-Za-z])(nan|inf)([^A-Za-z]|$))", std::regex::icase);
@@ -90,16 +91,16 @@ std::string Repeated(const std::string& line, int times) {
 }
 
 const Case kCases[] = {
-    {"all_excluded", Curve('X', 0.02), "/AUTO /HTML /CONV", "", 7},
+    {"all_excluded", Curve('X', 0.02), "/AUTO /HTML /CONV", "", 0},
     {"one_measurement", Measurement(1, 1, 2461000.5, ' ', 14.0, 0.02) + "\n", "/AUTO /HTML", "",
      1},
     {"same_time", Measurement(1, 1, 2461000.5, ' ', 14.0, 0.02) + "\n" +
                       Measurement(1, 1, 2461000.5, ' ', 14.3, 0.02) + "\n", "/AUTO /HTML", "", 1},
     {"tiny_error", Curve(' ', 1e-30), "/AUTO /HTML", "", 7},
     {"identical_lines", Repeated(Measurement(1, 1, 2461000.5, ' ', 14.0, 0.02), 768),
-     "/AUTO /HTML", "", 7},
+     "/AUTO /HTML", "", 0},
     {"period_1e-9", "PER 1e-9\n" + Curve(' ', 0.02), "/AUTO /HTML", "", 7},
-    {"period_1e9", "PER 1e9\n" + Curve(' ', 0.02), "/AUTO /HTML", "", 7},
+    {"period_1e9", "PER 1e9\n" + Curve(' ', 0.02), "/AUTO /HTML", "", 1},
     // The questions answered on the console: scan from 0.25 to 0.25 days.
     {"tmin_equals_tmax", Curve(' ', 0.02), "/HTML", "O0.25\n0.25\n\nOO", 7},
 };

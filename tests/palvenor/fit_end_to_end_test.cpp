@@ -163,19 +163,23 @@ TEST_F(FitEndToEnd, SingleMeasurementEndsWithAMessage) {
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_NE(run.output.find("Trop peu de mesures pour la recherche de p\xC3\xA9riode: 1 pour 5 inconnues\n"),
             std::string::npos);
-  EXPECT_NE(run.output.find("Trop peu de mesures pour l'ajustement: 1 pour 6 inconnues\n"),
+  // Without a period in the file and without a scan, the automatic mode has no period to fit.
+  EXPECT_NE(run.output.find("Pas de r\xC3\xA9sultat: aucune p\xC3\xA9riode trouv\xC3\xA9" "e ni donn\xC3\xA9" "e\n"),
             std::string::npos);
   EXPECT_EQ(run.output.find("\nE="), std::string::npos);  // no fit ran
   ExpectNoUndefinedNumber(run.output);
 }
 
-TEST_F(FitEndToEnd, MeasurementsOfOneDateGiveFiniteResults) {
+TEST_F(FitEndToEnd, MeasurementsOfOneDateGiveNoResult) {
+  // One time for all: one model magnitude for all, nothing varies and nothing is fitted.
   std::ofstream(dir_ / "palvenor.obs", std::ios::binary) << Observations("", 40, true);
   const ProgramRun run = Run("essai /AUTO", "");
   EXPECT_EQ(run.exitCode, 0);
-  EXPECT_NE(run.output.find("Recherche de p\xC3\xA9riode impossible: toutes les mesures ont la m\xC3\xAAme date\n"),
-            std::string::npos);
-  EXPECT_NE(run.output.find("\nT=0.20000000"), std::string::npos);  // the period of last resort
+  EXPECT_NE(run.output.find("\nAucune variation des magnitudes de 9001 Essaiperiode: 40 mesures "
+                            "utilisables sans \xC3\xA9" "cart dans leur paquet\n"),
+            std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("Rechercher"), std::string::npos);
+  EXPECT_EQ(run.output.find("\nT="), std::string::npos);
   ExpectNoUndefinedNumber(run.output);
 }
 

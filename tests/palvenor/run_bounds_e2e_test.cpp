@@ -34,31 +34,25 @@ double RefinedPeriod(const std::string& output, double* error = nullptr) {
   return std::stod(output.substr(at + 3));
 }
 
-TEST(RunBounds, FitWhoseConvergedRunIsBrokenAgainEndsAtTheBound) {
+// The case on which the fit once never ended: every point carries a lower-case flag (SSP), so
+// every point is excluded and nothing is fitted. The run says so and writes nothing; the bound
+// on the iterations of the fit itself is tested on the fit.
+TEST(RunBounds, ObjectWhosePointsAreAllExcludedIsNotFitted) {
   const fs::path dir = ScratchDirectory("palvenor_bounds_");
   fs::copy_file(fs::path(SOURCE_DIR) / "tests/palvenor/cases/fit-never-ends.obs", dir / "palvenor.obs");
   const RedirectedRun run = RunIn(dir, "robust /AUTO /HTML");
   ASSERT_EQ(run.exitCode, 0) << "124 means the run did not end";
-  EXPECT_NE(run.output.find("\nAjustement arr\xC3\xAAt\xC3\xA9 apr\xC3\xA8s 512 it\xC3\xA9rations sans convergence\n"),
+  EXPECT_NE(run.output.find("\nAucune mesure utilisable pour Robust: 120 lignes de mesure lues, 0 "
+                            "illisible, 120 exclues\n"),
             std::string::npos)
       << run.output;
-  // A redirected report holds the display of the last iteration only.
-  EXPECT_EQ(run.output.find("\nE="), run.output.rfind("\nE="));
+  EXPECT_EQ(run.output.find("\nE="), std::string::npos);
+  EXPECT_EQ(run.output.find("Rechercher"), std::string::npos);
   EXPECT_LT(run.output.size(), 4000u);
-  int plots = 0;
   for (const auto& entry : fs::directory_iterator(dir)) {
-    if (entry.path().extension() != ".hpg") continue;
-    ++plots;
-    std::string bytes = ReadFileBytes(entry.path());
-    if (bytes.size() >= 2 && bytes.compare(bytes.size() - 2, 2, "\r\n") == 0) bytes.resize(bytes.size() - 2);
-    EXPECT_EQ(bytes.substr(bytes.size() - 4), ";SP;") << entry.path();
+    EXPECT_NE(entry.path().extension(), ".hpg") << entry.path();
+    EXPECT_NE(entry.path().filename(), "palvenor.htm") << entry.path();
   }
-  EXPECT_EQ(plots, 7);
-  if (!HaveHp2xx()) GTEST_SKIP() << "hp2xx not installed";
-  for (const auto& entry : fs::directory_iterator(dir)) {
-    if (entry.path().extension() == ".hpg") plot_test::ExpectHpglParses(entry.path());
-  }
-  fs::remove_all(dir);
 }
 
 TEST(RunBounds, DateTenYearsOffKeepsTheReportAndTheScanPlotSmall) {

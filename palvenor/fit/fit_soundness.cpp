@@ -1,0 +1,24 @@
+// The soundness tests of a finished fit.
+#include "palvenor/fit/fit_soundness.h"
+
+#include <cmath>
+
+#include "palvenor/fit/double_peak.h"
+
+double ModelPeakToPeak(const FitModel& model, const CoefficientTable& table) {
+  double v[kCycleSamples];
+  SampleModelCycle(model, table, v);
+  double low = v[0], high = v[0];
+  for (double x : v) {
+    if (!std::isfinite(x)) return x;
+    if (x < low) low = x;
+    if (x > high) high = x;
+  }
+  return high - low;
+}
+
+bool PeriodSound(double period, double error, double start, double width) {
+  if (!std::isfinite(period) || !std::isfinite(error) || !(period > 0)) return false;
+  if (!(std::fabs(error) < period)) return false;
+  return std::fabs(period - start) <= width;
+}

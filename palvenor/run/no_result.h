@@ -1,0 +1,19 @@
+// Objects that give nothing to report: no usable measurement, magnitudes without variation, no
+// period found, a fit without a sound result. Each is said in one French line, and the object is
+// marked as without result (fitOutcome), so that no plot, catalogue row or script shows a number
+// the program did not compute.
+#pragma once
+
+#include <string>
+
+// Marks the object as without result and writes "Pas de résultat: " and the reason.
+void SayWithoutResult(const std::string& reason);
+
+// The selected object was found but the store holds none of its measurements: says so with the
+// numbers of its measurement lines read and not readable.
+void SayNoMeasurementStored();
+
+// After the preparation: says how many measurement lines of the object were not readable or not
+// stored, when there are any; then false, with one line, when no measurement is usable (all
+// excluded) or the usable magnitudes do not vary within any packet.
+bool MeasurementsAnalysable();
