@@ -50,6 +50,13 @@ PeriodRelation RelationOf(double chosen, double alternative, double span, double
       return PeriodRelation::kAlias;
     }
   }
+  // A curve read with one maximum per cycle at one period and with two at the other.
+  for (int cycles = 1; 2 * cycles <= kMostAliasHalves; ++cycles) {
+    aliasCycles = cycles;
+    if (std::fabs(std::fabs(2 * f - g) - cycles) <= aliasTolerance) return PeriodRelation::kAliasOfHalf;
+    if (std::fabs(std::fabs(f - 2 * g) - cycles) <= aliasTolerance) return PeriodRelation::kDoubleOfAlias;
+  }
+  aliasCycles = 0;
   return PeriodRelation::kNone;
 }
 
@@ -97,6 +104,12 @@ std::string RelationText(const PeriodAlternative& alternative) {
       if (alternative.aliasCycles == 1) return "alias d'un jour";
       if (alternative.aliasCycles == 0.5) return "alias d'un jour (2 maxima)";
       return "alias de " + HalvesText(alternative.aliasCycles) + " cycles par jour";
+    case PeriodRelation::kAliasOfHalf:
+      if (alternative.aliasCycles == 1) return "alias d'un jour de la moiti\x82";
+      return "alias de " + HalvesText(alternative.aliasCycles) + " cycles par jour de la moiti\x82";
+    case PeriodRelation::kDoubleOfAlias:
+      if (alternative.aliasCycles == 1) return "double d'un alias d'un jour";
+      return "double d'un alias de " + HalvesText(alternative.aliasCycles) + " cycles par jour";
     case PeriodRelation::kNone: break;
   }
   return {};
@@ -171,15 +184,16 @@ void DecideReliability(PeriodAssessment& a, bool converged) {
   a.reason = "autres p\x82riodes exclues, phase couverte \x85 " + Percent(a.coverage.covered);
 }
 
-// The weighted root-mean-square residual of the fit in magnitudes: the scatter of the fit is in
-// units of the stated errors, over count - 1 degrees of freedom.
+// The noise of the measurements about the curve: the full width of the band of one standard
+// deviation on either side, twice the weighted root-mean-square residual in magnitudes (the
+// scatter of the fit is in units of the stated errors, over count - 1 degrees of freedom).
 static double ResidualNoise() {
   const int count = observationStore.count;
   long double weights = 0;
   for (int i = 1; i <= count; ++i) weights += observationStore.workRow[i].weight;
   if (!(weights > 0)) return 0;
   const int divisor = std::max(1, count - 1);
-  return static_cast<double>(fitScatter * std::sqrt(divisor / weights));
+  return static_cast<double>(2 * fitScatter * std::sqrt(divisor / weights));
 }
 
 void AssessPeriodReliability() {
@@ -226,6 +240,8 @@ void WriteReliabilityReport() {
       ConsoleWriteLine(line);
     }
   }
+  ConsoleWriteLine("Amplitude: " + RealToText(std::fabs(a.amplitude), 0, 3) + " mag, bruit: " +
+                   RealToText(a.noise, 0, 3) + " mag");
   ConsoleWriteLine("Phase couverte: " + Percent(a.coverage.covered) + ", plus grande lacune " +
                    Percent(a.coverage.largestGap) + " d'un tour");
   ConsoleWriteLine("Fiabilit\x82: U=" + IntToText(a.code, 0) + " (" + CodeWord(a.code) + "), " +

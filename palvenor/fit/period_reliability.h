@@ -35,6 +35,8 @@ enum class PeriodRelation {
   kThreeHalves,  // P' = 3P/2
   kTwoThirds,    // P' = 2P/3
   kAlias,        // |1/P - 1/P'| = n/2 cycles per day, n = 1..6
+  kAliasOfHalf,  // |2/P - 1/P'| = n cycles per day, n = 1..3: an alias of P/2
+  kDoubleOfAlias,  // |1/P - 2/P'| = n cycles per day, n = 1..3: P'/2 is an alias of P
 };
 
 struct PeriodAlternative {
@@ -61,7 +63,7 @@ struct PeriodAssessment {
   std::string reason;     // the reason of the code, French, CP437
   double period = 0;      // the chosen period (days)
   double amplitude = 0;   // full amplitude of the model curve (mag)
-  double noise = 0;       // weighted root-mean-square residual of the fit (mag)
+  double noise = 0;       // twice the weighted root-mean-square residual of the fit (mag)
   PhaseCoverage coverage;
   int alternativeCount = 0;
   PeriodAlternative alternatives[kMaxAlternatives];
