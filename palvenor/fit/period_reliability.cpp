@@ -18,6 +18,7 @@ PeriodAssessment periodAssessment;
 inline constexpr double kLeastAliasSpan = 1.0;
 inline constexpr double kAliasTolerance = 0.1;
 inline constexpr int kMostAliasHalves = 6;  // aliases up to 3 cycles per day
+inline constexpr double kRatioTolerance = 0.05;
 
 void ResetPeriodAssessment() { periodAssessment = PeriodAssessment{}; }
 
@@ -38,8 +39,10 @@ PeriodRelation RelationOf(double chosen, double alternative, double span, double
       {1.5, PeriodRelation::kThreeHalves},
       {2.0 / 3.0, PeriodRelation::kTwoThirds},
   };
+  // Within the resolution, and within 5 % where the resolution is coarser (a single night).
   for (const Ratio& r : kRatios) {
-    if (std::fabs(g - f / r.periodRatio) <= tolerance) return r.relation;
+    const double target = f / r.periodRatio;
+    if (std::fabs(g - target) <= std::min(tolerance, kRatioTolerance * target)) return r.relation;
   }
   if (!(span >= kLeastAliasSpan)) return PeriodRelation::kNone;
   const double aliasTolerance = std::min(tolerance, kAliasTolerance);
