@@ -70,7 +70,12 @@ int FindAlternatives(const ScanOutcome& scan, double chosenPeriod, PeriodAlterna
   const int freedom = scan.measurements - scan.unknowns;
   std::vector<double> taken;  // frequencies (cycles per day) of the chosen solution and those kept
   if (chosenPeriod > 0) taken.push_back(1 / chosenPeriod);
-  if (scan.best.period > 0) taken.push_back(1 / scan.best.period);
+  // The scan's best is the chosen solution when the chosen period was read from it, as it is or
+  // doubled; a period typed instead leaves the best as an alternative.
+  if (scan.best.period > 0 && chosenPeriod > 0) {
+    const double f = 1 / chosenPeriod, best = 1 / scan.best.period;
+    if (std::fabs(f - best) < distinct || std::fabs(f - best / 2) < distinct) taken.push_back(best);
+  }
   int count = 0;
   for (int i = 1; i <= scan.minima.count && count < kMaxAlternatives; ++i) {
     const ScanTrial& trial = scan.minima.entry[i];

@@ -75,8 +75,8 @@ extern PeriodAssessment periodAssessment;
 double DistinctFrequency(double span);
 
 // Up to kMaxAlternatives minima of the scan, deepest first, each distinct from the chosen period,
-// from the scan's best period (the chosen period was read from it) and from every alternative
-// already taken. Returns their number.
+// from the scan's best period when the chosen period is that period or its double (it was read
+// from it) and from every alternative already taken. Returns their number.
 int FindAlternatives(const ScanOutcome& scan, double chosenPeriod, PeriodAlternative out[]);
 
 // The relation of `alternative` to `chosen` (days) over a span of `span` days; sets `aliasCycles`

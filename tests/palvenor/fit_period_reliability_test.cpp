@@ -8,7 +8,9 @@
 
 #include "palvenor/catalogue/results_table.h"
 #include "palvenor/fit/f_test.h"
+#include "palvenor/fit/fit_records.h"
 #include "palvenor/fit/period_reliability.h"
+#include "palvenor/run/console.h"
 
 namespace {
 
@@ -95,6 +97,27 @@ TEST(Reliability, AlternativesAreDistinctMinimaDeepestFirst) {
   InsertMinimum(doubled.minima, {0.9, 1.1});
   ASSERT_EQ(FindAlternatives(doubled, 0.5, out), 1);
   EXPECT_EQ(out[0].period, 0.9);
+  // A period typed instead of the scan's: the best is the first alternative, as good as itself.
+  ASSERT_EQ(FindAlternatives(doubled, 0.9, out), 2);
+  EXPECT_EQ(out[0].period, 0.25);
+  EXPECT_DOUBLE_EQ(out[0].probability, 0.5);
+  EXPECT_EQ(out[1].period, 0.5);
+}
+
+TEST(Reliability, NothingForAnObjectWithoutResult) {
+  fitOutcome = FitOutcome{};
+  fitOutcome.ran = true;
+  fitOutcome.noResultReason = "pas de variation";
+  scanOutcome.ran = true;
+  AssessPeriodReliability();
+  EXPECT_FALSE(periodAssessment.assessed);
+  EXPECT_EQ(periodAssessment.code, 0);
+  EXPECT_EQ(periodAssessment.alternativeCount, 0);
+  ConsoleCaptureBegin();
+  WriteReliabilityReport();
+  EXPECT_EQ(ConsoleCaptureEnd(), "");
+  scanOutcome = ScanOutcome{};
+  ResetFitRecords();
 }
 
 TEST(Reliability, PhaseCoverageOfTheFoldedMeasurements) {
