@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the example catalogue as a coordinator would: palvenor once per object of palvenor.obs
-# with /AUTO /HTML /CONV (the first run also with /INIT), then a last run with /FINI /HTML /CONV.
-# Everything happens in a scratch directory; each run's report is kept in a log file.
+# with /AUTO /HTML /CONV /CSV (the first run also with /INIT), then a last run with /FINI /HTML
+# /CONV. Everything happens in a scratch directory; each run's report is kept in a log file, and
+# the results of every object are the rows of palvenor.csv.
 #
 #   examples/catalogue.sh [scratch-directory]      (default: build/example-catalogue)
 #   PALVENOR=path/to/palvenor overrides the program (default: build/palvenor)
@@ -17,7 +18,7 @@ cd "$out"
 
 objects=$(grep -c '^NOM' palvenor.obs)
 for number in $(seq 1 "$objects"); do
-  switches="/AUTO /HTML /CONV"
+  switches="/AUTO /HTML /CONV /CSV"
   [ "$number" -eq 1 ] && switches="/INIT $switches"
   # shellcheck disable=SC2086
   "$palvenor" "$number" $switches </dev/null >"report$number.log"

@@ -9,6 +9,7 @@
 
 #include "palvenor/astro/text.h"
 #include "palvenor/catalogue/html_text.h"
+#include "palvenor/fit/period_reliability.h"
 #include "palvenor/plot/curve_analysis.h"
 #include "palvenor/run/files.h"
 #include "palvenor/run/preparation.h"
@@ -237,9 +238,10 @@ static std::string ResultLine(const std::string& text) {
 
 static void WritePictureCells(CatalogueFile& f, const ObjectInfo& info,
                               const CatalogueRowResults& r) {
-  // Cell 4: light curve and period; cell 5: amplitude.
+  // Cell 4: light curve and period with its reliability code; cell 5: amplitude.
   Line(f, std::string(kCell) + Thumbnail(info, 1));
-  Line(f, ResultLine(ValueWithError(r.period, r.periodError)));
+  const std::string code = r.reliabilityCode > 0 ? " U=" + IntToText(r.reliabilityCode, 0) : "";
+  Line(f, ResultLine(ValueWithError(r.period, r.periodError)) + code);
   if (!r.bisectorTimeText.empty()) Line(f, ResultLine(r.bisectorTimeText));
   Line(f, std::string(kCell) + Thumbnail(info, 2));
   Line(f, ResultLine(ValueWithError(r.amplitude, r.amplitudeError)));
@@ -300,6 +302,7 @@ void WriteCatalogueRow() {
   r.amplitudeError = curveAnalysis.amplitudeError;
   r.expiryDateText = ExpiryDateText;
   r.bisectorTimeText = BisectorTimeText;
+  r.reliabilityCode = periodAssessment.code;
   WriteCatalogueRow(r);
 }
 

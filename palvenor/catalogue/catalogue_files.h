@@ -15,6 +15,7 @@ struct CatalogueRowResults {
   double amplitude = 0, amplitudeError = 0;                      // full amplitude (mag)
   std::string expiryDateText;    // YYYY-MM-DD, "?" or empty
   std::string bisectorTimeText;  // empty unless the bisector was found
+  int reliabilityCode = 0;       // U=1..3 beside the period; 0: none
 };
 
 // "palvenor.ht" + the decimal text of category c (0..8).
@@ -24,7 +25,8 @@ std::string CategoryFileName(int category);
 // above 8 is set to 0 in ObjectInfo first. Opens, writes and closes both files.
 void WriteCatalogueRow(const CatalogueRowResults& results);
 
-// The row of the object just analysed, from CurveAnalysis, ExpiryDateText and BisectorTimeText.
+// The row of the object just analysed, from CurveAnalysis, ExpiryDateText, BisectorTimeText and
+// the reliability code of PeriodAssessment.
 void WriteCatalogueRow();
 
 // /INIT: creates the nine category fragments empty.

@@ -3,6 +3,7 @@
 
 #include "palvenor/astro/time_scales.h"
 #include "palvenor/catalogue/catalogue_files.h"
+#include "palvenor/fit/period_reliability.h"
 #include "palvenor/plot/curve_analysis.h"
 #include "palvenor/plot/harmonic_plot.h"
 #include "palvenor/plot/phase_plot.h"
@@ -12,6 +13,7 @@
 
 void WriteAnalysisOutput() {
   AnalyseModelCurve();
+  AssessPeriodReliability();
   WritePhasePlot();
   WriteTimeLines(CurrentJulianDay());
   if (runOptions.html) WriteCatalogueRow();

@@ -1,7 +1,7 @@
 // The end-of-analysis output: after the fit, the model curve is analysed and the result files
 // of the object are written in a fixed order.
 //
-//   1. the analysis of the model curve ("v=" console line)
+//   1. the analysis of the model curve ("v=" console line) and the assessment of the period
 //   2. the phased light-curve plot (letter position 1; "M=" console line)
 //   3. the three time lines (letter positions 4, 5, 6)
 //   4. the object's catalogue row, with /HTML

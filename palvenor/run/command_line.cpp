@@ -42,6 +42,7 @@ static const char* const kUsage[] = {
     "  /HTML        ajouter la ligne de l'objet au catalogue",
     "  /HTML+       idem, avec les vignettes des quatre images",
     "  /CONV        ajouter les lignes de l'objet aux scripts de conversion des images",
+    "  /CSV         ajouter la ligne de r\x82sultats de l'objet \x85 palvenor.csv",
     "  /INIT        commencer un nouveau catalogue et de nouveaux scripts",
     "  /FINI        clore le catalogue et les scripts, sans analyse",
     "  /TEXT        graphiques sans textes",
@@ -69,6 +70,7 @@ static bool HandleSwitch(const std::string& folded, RunOptions& options, ObjectI
       {"/INIT", &RunOptions::init},              {"/FINI", &RunOptions::fini},
       {"/TEXT", &RunOptions::plotTexts},         {"/CAJU", &RunOptions::modelCurve},
       {"/INCE", &RunOptions::errorBars},         {"/COUL", &RunOptions::colour},
+      {"/CSV", &RunOptions::resultsTable},
   };
   for (const Toggle& toggle : kToggles) {
     if (folded == toggle.name) {

@@ -6,6 +6,8 @@
 #include "palvenor/run/driver.h"
 
 #include "palvenor/catalogue/catalogue_files.h"
+#include "palvenor/catalogue/results_table.h"
+#include "palvenor/fit/period_reliability.h"
 #include "palvenor/plot/end_of_analysis.h"
 #include "palvenor/run/command_line.h"
 #include "palvenor/run/console.h"
@@ -41,13 +43,17 @@ static void CreateStore() {
   for (int symbol = 1; symbol <= kMaxObservers; ++symbol) observerTable.symbolObserver[symbol] = 0;
 }
 
-// The analysis of the selected object, from its preparation to its output files.
+// The analysis of the selected object, from its preparation to its output files; the report
+// ends with how sure the period is. /CSV gives every analysed object a row, with or without
+// a result.
 static void AnalyseObject() {
   PrepareObservations();
-  if (!MeasurementsAnalysable()) return;
-  if (!FindPeriodAndFit()) return;
-  WriteAnalysisOutput();
-  if (runOptions.conversionScripts) WriteConversionScripts();
+  if (MeasurementsAnalysable() && FindPeriodAndFit()) {
+    WriteAnalysisOutput();
+    if (runOptions.conversionScripts) WriteConversionScripts();
+    WriteReliabilityReport();
+  }
+  if (runOptions.resultsTable) AppendResultsRow();
 }
 
 static void EndRun() {
@@ -76,6 +82,7 @@ int RunPalvenor(int argc, char** argv) {
     AnalyseObject();
   } else if (measurementLineCounts.objectFound) {
     SayNoMeasurementStored();
+    if (runOptions.resultsTable) AppendResultsRow();
   }
   EndRun();
   return 0;

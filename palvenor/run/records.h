@@ -105,6 +105,7 @@ struct RunOptions {
   bool html = false;              // /HTML
   bool htmlPlus = false;          // /HTML+
   bool conversionScripts = false; // /CONV
+  bool resultsTable = false;      // /CSV: append the object's row to palvenor.csv
   bool init = false;              // /INIT
   bool fini = false;              // /FINI
   bool plotTexts = true;          // /TEXT

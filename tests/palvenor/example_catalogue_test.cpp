@@ -111,6 +111,31 @@ TEST_F(ExampleCatalogue, FindsTheTruePeriodsAndAmplitudes) {
   }
 }
 
+// The results table holds a row per object, with the period of the catalogue row, the code of
+// the objects whose period was scanned and none for those whose period was given.
+TEST_F(ExampleCatalogue, ResultsTableHasTheCataloguePeriods) {
+  std::ifstream table(dir / "palvenor.csv", std::ios::binary);
+  std::string line;
+  ASSERT_TRUE(std::getline(table, line));
+  EXPECT_EQ(line, "object,name,stem,epoch_jd,period_d,period_error_d,scatter,amplitude_mag,degree,"
+                  "measurements,packets,first_jd,last_jd,U,alternatives_d\r");
+  for (size_t k = 0; k < truth.size(); ++k) {
+    SCOPED_TRACE(truth[k].stem);
+    ASSERT_TRUE(std::getline(table, line));
+    std::vector<std::string> fields;
+    std::istringstream cells(line.substr(0, line.size() - 1));  // without the CR
+    for (std::string cell; std::getline(cells, cell, ',');) fields.push_back(cell);
+    if (line[line.size() - 2] == ',') fields.push_back("");  // an empty last field
+    ASSERT_EQ(fields.size(), 15u) << line;
+    EXPECT_EQ(fields[0], std::to_string(k + 1));
+    EXPECT_EQ(fields[2], truth[k].stem);
+    EXPECT_NEAR(std::stod(fields[4]), found[k].period, found[k].periodError + 1e-6);
+    const bool scanned = !fields[14].empty();
+    EXPECT_EQ(fields[13], scanned ? "3" : "") << line;
+  }
+  EXPECT_FALSE(std::getline(table, line));
+}
+
 TEST_F(ExampleCatalogue, EveryPlotRendersWithHp2xx) {
   if (!HaveTool("hp2xx")) GTEST_SKIP() << "hp2xx is not installed (apt-get install hp2xx)";
   int plots = 0;

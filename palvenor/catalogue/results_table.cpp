@@ -1,0 +1,76 @@
+// The rows of the results table palvenor.csv.
+#include "palvenor/catalogue/results_table.h"
+
+#include <cstdio>
+
+#include "palvenor/astro/text.h"
+#include "palvenor/fit/fit_records.h"
+#include "palvenor/fit/period_reliability.h"
+#include "palvenor/plot/curve_analysis.h"
+#include "palvenor/run/cp437.h"
+#include "palvenor/run/files.h"
+#include "palvenor/run/preparation.h"
+#include "palvenor/run/records.h"
+
+inline constexpr const char* kRecordEnd = "\r\n";
+inline constexpr double kNoPeriodError = 1e-8;  // a period error not above this was not computed
+inline constexpr int kColumns = 15;
+
+std::string CsvField(std::string_view text) {
+  if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
+  std::string quoted = "\"";
+  for (char c : text) {
+    if (c == '"') quoted += '"';
+    quoted += c;
+  }
+  return quoted + "\"";
+}
+
+static std::string Number(double x, int decimals) { return RealToText(x, 0, decimals); }
+
+static std::string Alternatives(const PeriodAssessment& a) {
+  std::string periods;
+  for (int i = 0; i < a.alternativeCount; ++i) {
+    if (i > 0) periods += ' ';
+    periods += Number(a.alternatives[i].period, 8);
+  }
+  return periods;
+}
+
+std::string ResultsTableRow() {
+  std::string row = IntToText(runOptions.selectedNumber, 0);
+  row += ',' + CsvField(Cp437ToUtf8(objectInfo.name));
+  row += ',' + CsvField(Cp437ToUtf8(objectInfo.outputName));
+  if (!fitOutcome.hasResult) return row + std::string(kColumns - 3, ',');
+  const CurveAnalysis& c = curveAnalysis;
+  const PeriodAssessment& a = periodAssessment;
+  row += ',' + Number(objectInfo.epoch, 5);
+  row += ',' + Number(c.period, 8);
+  row += ',' + (c.periodError > kNoPeriodError ? Number(c.periodError, 8) : std::string());
+  row += ',' + Number(fitScatter, 3);
+  row += ',' + Number(c.amplitude, 4);
+  row += ',' + IntToText(fitOutcome.degree, 0);
+  row += ',' + IntToText(observationStore.count, 0);
+  row += ',' + IntToText(packetTable.count, 0);
+  row += ',' + Number(firstTime, 5);
+  row += ',' + Number(lastTime, 5);
+  row += ',' + (a.code > 0 ? IntToText(a.code, 0) : std::string());
+  row += ',' + Alternatives(a);
+  return row;
+}
+
+void AppendResultsRow() {
+  std::FILE* existing = OpenForReading(kResultsTableFile);
+  bool fresh = existing == nullptr || runOptions.init;
+  if (existing != nullptr) {
+    if (std::fgetc(existing) == EOF) fresh = true;  // an empty file gets its header too
+    std::fclose(existing);
+  }
+  std::FILE* file = fresh ? CreateFile(kResultsTableFile) : OpenForAppending(kResultsTableFile);
+  if (file == nullptr) return;
+  std::string text;
+  if (fresh) text = std::string(kResultsTableHeader) + kRecordEnd;
+  text += ResultsTableRow() + kRecordEnd;
+  std::fwrite(text.data(), 1, text.size(), file);
+  std::fclose(file);
+}

@@ -1,0 +1,29 @@
+// The results table palvenor.csv: one row per analysed object, appended by each run with /CSV,
+// for batch users who need the results as data.
+//
+// RFC 4180: fields separated by commas, a field holding a comma, a double quote or a line end
+// between double quotes (its double quotes doubled), every record ended by CR LF. UTF-8 without a
+// byte order mark (the program's CP437 texts are converted), a point as decimal sign. The header
+// record is written when the file is missing or empty, and with /INIT, which starts it anew.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+inline constexpr const char* kResultsTableFile = "palvenor.csv";
+
+// The header record's fields, in the order of every row.
+inline constexpr const char* kResultsTableHeader =
+    "object,name,stem,epoch_jd,period_d,period_error_d,scatter,amplitude_mag,degree,"
+    "measurements,packets,first_jd,last_jd,U,alternatives_d";
+
+// One field of a record, quoted when it has to be.
+std::string CsvField(std::string_view utf8Text);
+
+// The record of the object just analysed, without its line end, from the run-wide records: an
+// object without result has its identification and empty numbers.
+std::string ResultsTableRow();
+
+// Appends the record (the header first when the file is new or with /INIT) to palvenor.csv in
+// the current directory.
+void AppendResultsRow();

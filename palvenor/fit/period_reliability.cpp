@@ -1,0 +1,257 @@
+// The alternatives of the scan, the phase coverage and the reliability code of the period.
+#include "palvenor/fit/period_reliability.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "palvenor/astro/text.h"
+#include "palvenor/fit/f_test.h"
+#include "palvenor/fit/fit_records.h"
+#include "palvenor/plot/curve_analysis.h"
+#include "palvenor/run/console.h"
+
+PeriodAssessment periodAssessment;
+
+// An alias is looked for on spans of at least a day (one night has no daily alias), within this
+// many cycles per day of its place at most.
+inline constexpr double kLeastAliasSpan = 1.0;
+inline constexpr double kAliasTolerance = 0.1;
+inline constexpr int kMostAliasHalves = 6;  // aliases up to 3 cycles per day
+inline constexpr double kRatioTolerance = 0.05;
+
+void ResetPeriodAssessment() { periodAssessment = PeriodAssessment{}; }
+
+double DistinctFrequency(double span) { return span > 0 ? 0.5 / span : 0.0; }
+
+PeriodRelation RelationOf(double chosen, double alternative, double span, double& aliasCycles) {
+  aliasCycles = 0;
+  if (!(chosen > 0) || !(alternative > 0)) return PeriodRelation::kNone;
+  const double f = 1 / chosen, g = 1 / alternative;
+  const double tolerance = DistinctFrequency(span);
+  struct Ratio {
+    double periodRatio;  // P' / P
+    PeriodRelation relation;
+  };
+  static constexpr Ratio kRatios[] = {
+      {0.5, PeriodRelation::kHalf},
+      {2.0, PeriodRelation::kDouble},
+      {1.5, PeriodRelation::kThreeHalves},
+      {2.0 / 3.0, PeriodRelation::kTwoThirds},
+  };
+  // Within the resolution, and within 5 % where the resolution is coarser (a single night).
+  for (const Ratio& r : kRatios) {
+    const double target = f / r.periodRatio;
+    if (std::fabs(g - target) <= std::min(tolerance, kRatioTolerance * target)) return r.relation;
+  }
+  if (!(span >= kLeastAliasSpan)) return PeriodRelation::kNone;
+  const double aliasTolerance = std::min(tolerance, kAliasTolerance);
+  const double difference = std::fabs(f - g);
+  for (int halves = 1; halves <= kMostAliasHalves; ++halves) {
+    if (std::fabs(difference - 0.5 * halves) <= aliasTolerance) {
+      aliasCycles = 0.5 * halves;
+      return PeriodRelation::kAlias;
+    }
+  }
+  // A curve read with one maximum per cycle at one period and with two at the other.
+  for (int cycles = 1; 2 * cycles <= kMostAliasHalves; ++cycles) {
+    aliasCycles = cycles;
+    if (std::fabs(std::fabs(2 * f - g) - cycles) <= aliasTolerance) return PeriodRelation::kAliasOfHalf;
+    if (std::fabs(std::fabs(f - 2 * g) - cycles) <= aliasTolerance) return PeriodRelation::kDoubleOfAlias;
+  }
+  aliasCycles = 0;
+  return PeriodRelation::kNone;
+}
+
+int FindAlternatives(const ScanOutcome& scan, double chosenPeriod, PeriodAlternative out[]) {
+  const double span = scan.grid.span;
+  const double distinct = DistinctFrequency(span);
+  const double best = scan.best.scatter;
+  const int freedom = scan.measurements - scan.unknowns;
+  std::vector<double> taken;  // frequencies (cycles per day) of the chosen solution and those kept
+  if (chosenPeriod > 0) taken.push_back(1 / chosenPeriod);
+  // The scan's best is the chosen solution when the chosen period was read from it, as it is or
+  // doubled; a period typed instead leaves the best as an alternative.
+  if (scan.best.period > 0 && chosenPeriod > 0) {
+    const double f = 1 / chosenPeriod, best = 1 / scan.best.period;
+    if (std::fabs(f - best) < distinct || std::fabs(f - best / 2) < distinct) taken.push_back(best);
+  }
+  int count = 0;
+  for (int i = 1; i <= scan.minima.count && count < kMaxAlternatives; ++i) {
+    const ScanTrial& trial = scan.minima.entry[i];
+    if (!(trial.period > 0)) continue;
+    const double g = 1 / trial.period;
+    const bool near = std::any_of(taken.begin(), taken.end(),
+                                  [&](double f) { return std::fabs(f - g) < distinct; });
+    if (near) continue;
+    taken.push_back(g);
+    PeriodAlternative& a = out[count++];
+    a.period = trial.period;
+    a.scatter = trial.scatter;
+    a.ratio = best > 0 ? trial.scatter / best : (trial.scatter > 0 ? INFINITY : 1.0);
+    a.probability = FUpperTail(a.ratio * a.ratio, freedom, freedom);
+    a.relation = RelationOf(chosenPeriod, trial.period, span, a.aliasCycles);
+  }
+  return count;
+}
+
+// "1/2", "1", "3/2" ... for a number of half cycles.
+static std::string HalvesText(double cycles) {
+  const int halves = static_cast<int>(std::lround(2 * cycles));
+  if (halves % 2 == 0) return IntToText(halves / 2, 0);
+  return IntToText(halves, 0) + "/2";
+}
+
+std::string RelationText(const PeriodAlternative& alternative) {
+  switch (alternative.relation) {
+    case PeriodRelation::kHalf: return "moiti\x82";
+    case PeriodRelation::kDouble: return "double";
+    case PeriodRelation::kThreeHalves: return "3/2";
+    case PeriodRelation::kTwoThirds: return "2/3";
+    case PeriodRelation::kAlias:
+      if (alternative.aliasCycles == 1) return "alias d'un jour";
+      if (alternative.aliasCycles == 0.5) return "alias d'un jour (2 maxima)";
+      return "alias de " + HalvesText(alternative.aliasCycles) + " cycles par jour";
+    case PeriodRelation::kAliasOfHalf:
+      if (alternative.aliasCycles == 1) return "alias d'un jour de la moiti\x82";
+      return "alias de " + HalvesText(alternative.aliasCycles) + " cycles par jour de la moiti\x82";
+    case PeriodRelation::kDoubleOfAlias:
+      if (alternative.aliasCycles == 1) return "double d'un alias d'un jour";
+      return "double d'un alias de " + HalvesText(alternative.aliasCycles) + " cycles par jour";
+    case PeriodRelation::kNone: break;
+  }
+  return {};
+}
+
+PhaseCoverage FoldedCoverage(const ObservationStore& store, double epoch, double period) {
+  PhaseCoverage coverage;
+  if (!(period > 0)) return coverage;
+  std::vector<double> phases;
+  bool bins[kCoverageBins] = {};
+  for (int i = 1; i <= store.count; ++i) {
+    const Observation& o = store.observation[i];
+    if (o.flag == 'X') continue;  // left out of the shape fit
+    const long double cycles = (static_cast<long double>(o.time) - epoch) / period;
+    double phase = static_cast<double>(cycles - std::floor(cycles));
+    if (!(phase >= 0 && phase < 1)) phase = 0;
+    phases.push_back(phase);
+    bins[std::min(kCoverageBins - 1, static_cast<int>(phase * kCoverageBins))] = true;
+  }
+  coverage.points = static_cast<int>(phases.size());
+  if (phases.empty()) return coverage;
+  coverage.covered =
+      static_cast<double>(std::count(bins, bins + kCoverageBins, true)) / kCoverageBins;
+  std::sort(phases.begin(), phases.end());
+  double gap = 1 + phases.front() - phases.back();
+  for (std::size_t k = 1; k < phases.size(); ++k) gap = std::max(gap, phases[k] - phases[k - 1]);
+  coverage.largestGap = gap;
+  return coverage;
+}
+
+static std::string Percent(double share) {
+  return IntToText(static_cast<int32_t>(std::lround(100 * share)), 0) + " %";
+}
+
+void DecideReliability(PeriodAssessment& a, bool converged) {
+  a.code = 0;
+  a.reason.clear();
+  if (!a.scanned) {
+    a.reason = "p\x82riode donn\x82" "e, sans recherche de p\x82riode";
+    return;
+  }
+  if (!converged) {
+    a.code = 1;
+    a.reason = "l'ajustement n'a converg\x82 \x85 aucun degr\x82";
+    return;
+  }
+  if (!(std::fabs(a.amplitude) >= a.noise)) {
+    a.code = 1;
+    a.reason = "amplitude " + RealToText(std::fabs(a.amplitude), 0, 3) + " mag sous le bruit " +
+               RealToText(a.noise, 0, 3) + " mag";
+    return;
+  }
+  if (a.coverage.covered < kLeastCoveredShare) {
+    a.code = 1;
+    a.reason = "phase couverte \x85 " + Percent(a.coverage.covered) + " seulement";
+    return;
+  }
+  for (int i = 0; i < a.alternativeCount; ++i) {
+    const PeriodAlternative& alternative = a.alternatives[i];
+    if (!(alternative.probability > kExcludedProbability)) continue;
+    a.code = 2;
+    a.reason = RealToText(alternative.period, 0, 8) + " j non exclue (p=" +
+               RealToText(alternative.probability, 0, 3) + ")";
+    return;
+  }
+  if (a.coverage.largestGap > kLargestSoundGap) {
+    a.code = 2;
+    a.reason = "lacune de phase de " + Percent(a.coverage.largestGap) + " d'un tour";
+    return;
+  }
+  a.code = 3;
+  a.reason = "autres p\x82riodes exclues, phase couverte \x85 " + Percent(a.coverage.covered);
+}
+
+// The noise of the measurements about the curve: the full width of the band of one standard
+// deviation on either side, twice the weighted root-mean-square residual in magnitudes (the
+// scatter of the fit is in units of the stated errors, over count - 1 degrees of freedom).
+static double ResidualNoise() {
+  const int count = observationStore.count;
+  long double weights = 0;
+  for (int i = 1; i <= count; ++i) weights += observationStore.workRow[i].weight;
+  if (!(weights > 0)) return 0;
+  const int divisor = std::max(1, count - 1);
+  return static_cast<double>(2 * fitScatter * std::sqrt(divisor / weights));
+}
+
+void AssessPeriodReliability() {
+  periodAssessment = PeriodAssessment{};
+  if (!fitOutcome.hasResult) return;
+  PeriodAssessment& a = periodAssessment;
+  a.assessed = true;
+  a.scanned = scanOutcome.ran;
+  a.period = coefficientTable.entry[PeriodEntry(packetTable.count, objectInfo.fitDegree)].value;
+  a.amplitude = curveAnalysis.amplitude;
+  a.noise = ResidualNoise();
+  a.coverage = FoldedCoverage(observationStore, objectInfo.epoch, a.period);
+  if (a.scanned) a.alternativeCount = FindAlternatives(scanOutcome, a.period, a.alternatives);
+  DecideReliability(a, fitOutcome.converged);
+}
+
+static const char* CodeWord(int code) {
+  if (code == 3) return "s\x96re";
+  if (code == 2) return "ambigu\x89";
+  return "incertaine";
+}
+
+void WriteReliabilityReport() {
+  const PeriodAssessment& a = periodAssessment;
+  if (!a.assessed) return;
+  ConsoleStartLine();
+  if (!a.scanned) {
+    ConsoleWriteLine("Fiabilit\x82: " + a.reason);
+    return;
+  }
+  if (a.alternativeCount == 0) {
+    ConsoleWriteLine("Autres p\x82riodes de la recherche: aucune");
+  } else {
+    ConsoleWriteLine("Autres p\x82riodes de la recherche:");
+    ConsoleWriteLine("        P (j)       f  f/fmin       p");
+    for (int i = 0; i < a.alternativeCount; ++i) {
+      const PeriodAlternative& alternative = a.alternatives[i];
+      std::string line = RealToText(alternative.period, 13, 8) +
+                         RealToText(alternative.scatter, 8, 3) +
+                         RealToText(alternative.ratio, 8, 3) +
+                         RealToText(alternative.probability, 8, 3);
+      const std::string relation = RelationText(alternative);
+      if (!relation.empty()) line += "  " + relation;
+      ConsoleWriteLine(line);
+    }
+  }
+  ConsoleWriteLine("Amplitude: " + RealToText(std::fabs(a.amplitude), 0, 3) + " mag, bruit: " +
+                   RealToText(a.noise, 0, 3) + " mag");
+  ConsoleWriteLine("Phase couverte: " + Percent(a.coverage.covered) + ", plus grande lacune " +
+                   Percent(a.coverage.largestGap) + " d'un tour");
+  ConsoleWriteLine("Fiabilit\x82: U=" + IntToText(a.code, 0) + " (" + CodeWord(a.code) + "), " +
+                   a.reason);
+}

@@ -1,0 +1,104 @@
+// How sure the period is: the scan's other minima that could be the period (the alternatives),
+// the phase coverage of the measurements at the chosen period, and the reliability code U of the
+// Lightcurve Database's scale (3: unambiguous, 2: an alternative is not excluded or the curve
+// has large gaps, 1: the period may be wrong altogether), with its reason.
+//
+// The assessment reads what the scan and the fit left (ScanOutcome, FitOutcome, the coefficient
+// table, CurveAnalysis) and changes nothing of them: the period, the curve and the plots are those
+// of the fit. The report lines go at the end of the report; the catalogue row and the results
+// table read the code.
+#pragma once
+
+#include <string>
+
+#include "palvenor/fit/period_scan.h"
+#include "palvenor/run/records.h"
+
+inline constexpr int kMaxAlternatives = 5;
+// An alternative whose F-test probability is above this is not excluded. The test takes the two
+// scatters as independent, though both come from the same measurements, so it excludes too
+// little; 10 % keeps competitors within a few percent of the best scatter (p near 0.5 with a few
+// hundred measurements) and lets one 6 % worse pass.
+inline constexpr double kExcludedProbability = 0.1;
+// Less than this share of the rotation covered by measurements: the curve is not known.
+inline constexpr double kLeastCoveredShare = 0.5;
+// A gap in phase larger than this (a fraction of a rotation) can hide an extremum.
+inline constexpr double kLargestSoundGap = 0.2;
+// The phase coverage counts the rotation in this many equal bins.
+inline constexpr int kCoverageBins = 20;
+
+// What an alternative period is to the chosen one, where it is one of these.
+enum class PeriodRelation {
+  kNone,
+  kHalf,         // P' = P/2
+  kDouble,       // P' = 2P
+  kThreeHalves,  // P' = 3P/2
+  kTwoThirds,    // P' = 2P/3
+  kAlias,        // |1/P - 1/P'| = n/2 cycles per day, n = 1..6
+  kAliasOfHalf,  // |2/P - 1/P'| = n cycles per day, n = 1..3: an alias of P/2
+  kDoubleOfAlias,  // |1/P - 2/P'| = n cycles per day, n = 1..3: P'/2 is an alias of P
+};
+
+struct PeriodAlternative {
+  double period = 0;       // the minimum's trial period (days)
+  double scatter = 0;      // its scan scatter (in stated errors)
+  double ratio = 0;        // scatter / best scatter of the scan
+  double probability = 0;  // F-test: the chance of a ratio this large when both fit as well
+  PeriodRelation relation = PeriodRelation::kNone;
+  double aliasCycles = 0;  // cycles per day of an alias (0.5, 1, 1.5 ...)
+};
+
+// The measurements of the shape fit folded at a period.
+struct PhaseCoverage {
+  int points = 0;         // measurements folded (those left out of the fit are not)
+  double covered = 0;     // share of the kCoverageBins bins holding a measurement
+  double largestGap = 1;  // largest empty stretch between neighbouring phases (rotations)
+};
+
+// The assessment of the object's result, for the report, the catalogue row and the table.
+struct PeriodAssessment {
+  bool assessed = false;  // the object has a result and it was assessed
+  bool scanned = false;   // a scan ran: alternatives and a code; otherwise the period was given
+  int code = 0;           // U = 1..3; 0 when there is none
+  std::string reason;     // the reason of the code, French, CP437
+  double period = 0;      // the chosen period (days)
+  double amplitude = 0;   // full amplitude of the model curve (mag)
+  double noise = 0;       // twice the weighted root-mean-square residual of the fit (mag)
+  PhaseCoverage coverage;
+  int alternativeCount = 0;
+  PeriodAlternative alternatives[kMaxAlternatives];
+};
+extern PeriodAssessment periodAssessment;
+
+// The smallest frequency difference (cycles per day) at which two periods count as distinct
+// over a span of `span` days: half a rotation of phase drift over the span.
+double DistinctFrequency(double span);
+
+// Up to kMaxAlternatives minima of the scan, deepest first, each distinct from the chosen period,
+// from the scan's best period when the chosen period is that period or its double (it was read
+// from it) and from every alternative already taken. Returns their number.
+int FindAlternatives(const ScanOutcome& scan, double chosenPeriod, PeriodAlternative out[]);
+
+// The relation of `alternative` to `chosen` (days) over a span of `span` days; sets `aliasCycles`
+// for an alias.
+PeriodRelation RelationOf(double chosen, double alternative, double span, double& aliasCycles);
+
+// The French label of an alternative's relation; empty for none.
+std::string RelationText(const PeriodAlternative& alternative);
+
+// The measurements of the store, folded at `period` from `epoch`.
+PhaseCoverage FoldedCoverage(const ObservationStore& store, double epoch, double period);
+
+// The code and its reason from the other fields of `assessment` and whether the fit converged.
+void DecideReliability(PeriodAssessment& assessment, bool converged);
+
+// Assesses the object's result from the run-wide records; an object without result gets none.
+// Runs after the analysis of the model curve and before the catalogue row.
+void AssessPeriodReliability();
+
+// The report lines of the assessment: the alternatives and the reliability line. Nothing for an
+// object without result.
+void WriteReliabilityReport();
+
+// Brings the record back to the start of a run.
+void ResetPeriodAssessment();

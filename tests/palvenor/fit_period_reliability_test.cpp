@@ -1,0 +1,195 @@
+// The pieces of the reliability assessment on hand-made inputs: the relations of two periods,
+// the distinct alternatives of a minima list with their F-test probabilities, the phase
+// coverage, the rule of the code, and the quoting of the results table.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "palvenor/catalogue/results_table.h"
+#include "palvenor/fit/f_test.h"
+#include "palvenor/fit/fit_records.h"
+#include "palvenor/fit/period_reliability.h"
+#include "palvenor/run/console.h"
+
+namespace {
+
+// A period whose frequency differs from that of `period` by `cycles` per day.
+double Shifted(double period, double cycles) { return 1 / (1 / period + cycles); }
+
+TEST(Reliability, RelationsOfTwoPeriods) {
+  struct Case {
+    double alternative, span;
+    PeriodRelation relation;
+    double cycles;
+    const char* label;
+  };
+  const double p = 0.3;  // span 10 d: periods within 0.05 cycles per day count as one
+  const Case cases[] = {
+      {0.15, 10, PeriodRelation::kHalf, 0, "moiti\x82"},
+      {0.6, 10, PeriodRelation::kDouble, 0, "double"},
+      {0.45, 10, PeriodRelation::kThreeHalves, 0, "3/2"},
+      {0.2, 10, PeriodRelation::kTwoThirds, 0, "2/3"},
+      {Shifted(p, -1), 10, PeriodRelation::kAlias, 1, "alias d'un jour"},
+      {Shifted(p, 1.02), 10, PeriodRelation::kAlias, 1, "alias d'un jour"},
+      {Shifted(p, 0.5), 10, PeriodRelation::kAlias, 0.5, "alias d'un jour (2 maxima)"},
+      {Shifted(p, 2), 10, PeriodRelation::kAlias, 2, "alias de 2 cycles par jour"},
+      {Shifted(p, -1.5), 10, PeriodRelation::kAlias, 1.5, "alias de 3/2 cycles par jour"},
+      {Shifted(p / 2, 1), 10, PeriodRelation::kAliasOfHalf, 1, "alias d'un jour de la moiti\x82"},
+      {2 * Shifted(p, -1), 10, PeriodRelation::kDoubleOfAlias, 1, "double d'un alias d'un jour"},
+      {Shifted(p, 1.2), 10, PeriodRelation::kNone, 0, ""},   // beyond the alias tolerance
+      {0.31, 10, PeriodRelation::kNone, 0, ""},
+      {Shifted(p, -1), 0.4, PeriodRelation::kNone, 0, ""},  // one night: no daily alias
+      {0.155, 0.4, PeriodRelation::kHalf, 0, "moiti\x82"},  // one night: within 5 %
+      {0.17, 0.4, PeriodRelation::kNone, 0, ""},
+  };
+  for (const Case& c : cases) {
+    PeriodAlternative a;
+    a.period = c.alternative;
+    a.relation = RelationOf(p, c.alternative, c.span, a.aliasCycles);
+    EXPECT_EQ(a.relation, c.relation) << c.alternative << " " << c.span;
+    EXPECT_EQ(a.aliasCycles, c.cycles) << c.alternative;
+    EXPECT_EQ(RelationText(a), c.label) << c.alternative;
+  }
+}
+
+TEST(Reliability, AlternativesAreDistinctMinimaDeepestFirst) {
+  ScanOutcome scan;
+  scan.ran = true;
+  scan.measurements = 300;
+  scan.unknowns = 5;
+  scan.grid.span = 10;  // distinct: at least 0.05 cycles per day apart
+  scan.best = {0.3, 1.0};
+  const ScanTrial minima[] = {
+      {0.3, 1.0},
+      {Shifted(0.3, 0.03), 1.001},     // the best minimum's shoulder: not distinct
+      {Shifted(0.3, -1), 1.002},       // the one-day alias
+      {Shifted(0.3, -1.02), 1.003},    // too near the alias just taken
+      {0.15, 1.2},
+      {0.6, 1.3},
+      {0.45, 1.4},
+      {0.2, 1.5},
+      {0.8, 1.6},                      // a sixth: beyond the five
+  };
+  for (const ScanTrial& m : minima) InsertMinimum(scan.minima, m);
+  PeriodAlternative out[kMaxAlternatives];
+  ASSERT_EQ(FindAlternatives(scan, 0.30001, out), 5);
+  const double expected[] = {Shifted(0.3, -1), 0.15, 0.6, 0.45, 0.2};
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(out[i].period, expected[i]) << i;
+    EXPECT_DOUBLE_EQ(out[i].ratio, out[i].scatter / 1.0);
+    EXPECT_DOUBLE_EQ(out[i].probability, FUpperTail(out[i].ratio * out[i].ratio, 295, 295));
+  }
+  EXPECT_GT(out[0].probability, 0.4);  // 0.2 % worse: not excluded
+  EXPECT_LT(out[1].probability, 1e-3);  // 20 % worse on 295 degrees of freedom: excluded
+  EXPECT_EQ(out[0].relation, PeriodRelation::kAlias);
+  EXPECT_EQ(out[3].relation, PeriodRelation::kThreeHalves);
+
+  // A chosen period doubled from the scan's best: the best is the chosen solution, not an
+  // alternative, and neither is the doubled period's own minimum.
+  ScanOutcome doubled;
+  doubled.measurements = 100;
+  doubled.unknowns = 4;
+  doubled.grid.span = 5;
+  doubled.best = {0.25, 1.0};
+  InsertMinimum(doubled.minima, {0.25, 1.0});
+  InsertMinimum(doubled.minima, {0.5, 1.05});
+  InsertMinimum(doubled.minima, {0.9, 1.1});
+  ASSERT_EQ(FindAlternatives(doubled, 0.5, out), 1);
+  EXPECT_EQ(out[0].period, 0.9);
+  // A period typed instead of the scan's: the best is the first alternative, as good as itself.
+  ASSERT_EQ(FindAlternatives(doubled, 0.9, out), 2);
+  EXPECT_EQ(out[0].period, 0.25);
+  EXPECT_DOUBLE_EQ(out[0].probability, 0.5);
+  EXPECT_EQ(out[1].period, 0.5);
+}
+
+TEST(Reliability, NothingForAnObjectWithoutResult) {
+  fitOutcome = FitOutcome{};
+  fitOutcome.ran = true;
+  fitOutcome.noResultReason = "pas de variation";
+  scanOutcome.ran = true;
+  AssessPeriodReliability();
+  EXPECT_FALSE(periodAssessment.assessed);
+  EXPECT_EQ(periodAssessment.code, 0);
+  EXPECT_EQ(periodAssessment.alternativeCount, 0);
+  ConsoleCaptureBegin();
+  WriteReliabilityReport();
+  EXPECT_EQ(ConsoleCaptureEnd(), "");
+  scanOutcome = ScanOutcome{};
+  ResetFitRecords();
+}
+
+TEST(Reliability, PhaseCoverageOfTheFoldedMeasurements) {
+  ObservationStore store;
+  CreateObservationStore(store);
+  // Twenty measurements over the first half of a rotation of 0.5 d, on two cycles, and one
+  // excluded measurement in the other half.
+  for (int i = 1; i <= 20; ++i) {
+    store.observation[i].time = 100.0125 + (i > 10 ? 0.5 : 0) + 0.025 * ((i - 1) % 10);
+  }
+  store.observation[21].time = 100.4;
+  store.observation[21].flag = 'X';
+  store.count = 21;
+  const PhaseCoverage c = FoldedCoverage(store, 100, 0.5);
+  EXPECT_EQ(c.points, 20);
+  EXPECT_DOUBLE_EQ(c.covered, 0.5);
+  EXPECT_NEAR(c.largestGap, 0.55, 1e-9);
+  const PhaseCoverage none = FoldedCoverage(ObservationStore{}, 100, 0.5);
+  EXPECT_EQ(none.points, 0);
+  EXPECT_EQ(none.covered, 0);
+  EXPECT_EQ(none.largestGap, 1);
+  ReleaseObservationStore(store);
+}
+
+TEST(Reliability, RuleOfTheCode) {
+  struct Case {
+    bool scanned, converged;
+    double amplitude, noise, covered, gap, alternativeProbability;
+    int code;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {true, true, 0.3, 0.02, 1.0, 0.05, 0.001, 3, "autres p\x82riodes exclues, phase couverte \x85 100 %"},
+      {true, true, 0.3, 0.02, 1.0, 0.05, 0.2, 2, "0.31000000 j non exclue (p=0.200)"},
+      {true, true, 0.3, 0.02, 0.9, 0.25, 0.001, 2, "lacune de phase de 25 % d'un tour"},
+      {true, true, 0.3, 0.02, 0.45, 0.5, 0.2, 1, "phase couverte \x85 45 % seulement"},
+      {true, true, 0.01, 0.02, 1.0, 0.05, 0.001, 1, "amplitude 0.010 mag sous le bruit 0.020 mag"},
+      {true, false, 0.3, 0.02, 1.0, 0.05, 0.001, 1, "l'ajustement n'a converg\x82 \x85 aucun degr\x82"},
+      {false, true, 0.3, 0.02, 1.0, 0.05, 0.001, 0, "p\x82riode donn\x82" "e, sans recherche de p\x82riode"},
+  };
+  for (const Case& c : cases) {
+    PeriodAssessment a;
+    a.assessed = true;
+    a.scanned = c.scanned;
+    a.amplitude = c.amplitude;
+    a.noise = c.noise;
+    a.coverage.points = 100;
+    a.coverage.covered = c.covered;
+    a.coverage.largestGap = c.gap;
+    a.alternativeCount = 2;
+    a.alternatives[0] = {0.5, 1.1, 1.1, 0.0001};
+    a.alternatives[1] = {0.31, 1.01, 1.01, c.alternativeProbability};
+    DecideReliability(a, c.converged);
+    EXPECT_EQ(a.code, c.code) << c.reason;
+    EXPECT_EQ(a.reason, c.reason);
+  }
+}
+
+TEST(ResultsTable, FieldsAreQuotedWhereRfc4180AsksForIt) {
+  struct Case {
+    const char* text;
+    const char* field;
+  };
+  const Case cases[] = {
+      {"433 Eros", "433 Eros"},
+      {"", ""},
+      {"Eros, Amor", "\"Eros, Amor\""},
+      {"dit \"Eros\"", "\"dit \"\"Eros\"\"\""},
+      {"deux\r\nlignes", "\"deux\r\nlignes\""},
+      {"C\xC3\xA9r\xC3\xA8s", "C\xC3\xA9r\xC3\xA8s"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(CsvField(c.text), c.field) << c.text;
+}
+
+}  // namespace
