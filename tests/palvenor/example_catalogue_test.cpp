@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -327,13 +328,15 @@ TEST_F(ExampleCatalogue, BrowserLoadsThePageAndTheFragments) {
   if (!pictures) GTEST_SKIP() << "hp2xx is not installed: no pictures to load";
   const std::string page = ReadFileBytes(dir / "palvenor.htm");
   std::string probe = page + "<DIV STYLE=\"display:none\">\n";
-  for (const std::string& picture : LinkedPictures(page)) probe += "<IMG SRC=\"" + picture + "\">\n";
+  for (const std::string& picture : LinkedPictures(page))
+    probe += "<IMG SRC=\"" + picture + "\">\n";
   probe +=
       "</DIV>\n<SCRIPT>\nwindow.addEventListener('load', function () {\n"
       "  var seen = [];\n"
       "  for (var k = 0; k < document.images.length; ++k) {\n"
       "    var image = document.images[k];\n"
-      "    seen.push(image.getAttribute('src') + ' ' + (image.complete ? image.naturalWidth : -1));\n"
+      "    var width = image.complete ? image.naturalWidth : -1;\n"
+      "    seen.push(image.getAttribute('src') + ' ' + width);\n"
       "  }\n"
       "  var list = document.createElement('pre');\n"
       "  list.id = 'images';\n"
@@ -342,8 +345,9 @@ TEST_F(ExampleCatalogue, BrowserLoadsThePageAndTheFragments) {
       "});\n</SCRIPT>\n";
   std::ofstream(dir / "images.html", std::ios::binary) << probe;
   std::string loaded;
-  ASSERT_EQ(RunCommand(std::string(chromium) + flags + " --virtual-time-budget=10000 --dump-dom file://" +
-                           (dir / "images.html").string(), loaded), 0) << loaded;
+  ASSERT_EQ(RunCommand(std::string(chromium) + flags + " --virtual-time-budget=10000" +
+                           " --dump-dom file://" + (dir / "images.html").string(), loaded), 0)
+      << loaded;
   const size_t list = loaded.find("<pre id=\"images\">");
   ASSERT_NE(list, std::string::npos) << loaded;
   std::istringstream lines(loaded.substr(list + 17, loaded.find("</pre>", list) - list - 17));
