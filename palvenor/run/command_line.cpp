@@ -49,7 +49,7 @@ static const char* const kUsage[] = {
     "  /CAJU        courbe de lumi\x8Are sans la courbe ajust\x82" "e",
     "  /INCE        graphiques sans barres d'erreur",
     "  /COUL        une plume par observateur",
-    "  /GIF, /PNG   extension des images du catalogue (.png sans option)",
+    "  /GIF, /PNG, /SVG   extension des images du catalogue (.png sans option)",
     "  /FORM=form,fentr\x82" "e,fsortie   convertir un fichier de mesures en lignes d'observation",
     "  /ALCDEF=fentr\x82" "e,fsortie      convertir un fichier ALCDEF en lignes d'observation",
 };
@@ -84,6 +84,8 @@ static bool HandleSwitch(const std::string& folded, RunOptions& options, ObjectI
     options.pictureExtension = ".gif";
   } else if (folded == "/PNG") {
     options.pictureExtension = ".png";
+  } else if (folded == "/SVG") {
+    options.pictureExtension = ".svg";
   } else {
     return false;
   }

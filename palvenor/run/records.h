@@ -112,7 +112,7 @@ struct RunOptions {
   bool modelCurve = true;         // /CAJU
   bool errorBars = true;          // /INCE
   bool colour = false;            // /COUL, flipped by COU
-  std::string pictureExtension = ".png";  // (4) /GIF, /PNG
+  std::string pictureExtension = ".png";  // (4) /GIF, /PNG, /SVG
   bool converted = false;         // a /FORM= or /ALCDEF= conversion ran in this run
 };
 

@@ -89,6 +89,10 @@ TEST(ParseCommandLine, PictureExtensionAndOutputName) {
   EXPECT_EQ(Parse({"/GIF"}).options.pictureExtension, ".gif");
   EXPECT_EQ(Parse({"/gif", "/png"}).options.pictureExtension, ".png");
   EXPECT_EQ(Parse({"/PNG", "/GIF"}).options.pictureExtension, ".gif");
+  EXPECT_EQ(Parse({"/SVG"}).options.pictureExtension, ".svg");
+  EXPECT_EQ(Parse({"/svg", "/png"}).options.pictureExtension, ".png");  // the last one counts
+  EXPECT_EQ(Parse({"/GIF", "/Svg"}).options.pictureExtension, ".svg");
+  EXPECT_EQ(Parse({"/SVG"}).options.selectorText, "");
   EXPECT_EQ(Parse({"/cr"}).object.outputName, "");
   EXPECT_EQ(Parse({"/cr"}).options.selectorText, "");
 }

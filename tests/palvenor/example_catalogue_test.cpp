@@ -1,18 +1,21 @@
 // The example catalogue, built as a coordinator's batch builds it, checked against the truth of
-// its generator and by the tools people read the results with: hp2xx for the plots, tidy and a
-// real browser for the catalogue page.
+// its generator and by the tools people read the results with: hp2xx for the plots, rsvg-convert
+// for the SVG pictures that examples/draw_pictures.sh draws from them, tidy and a real browser
+// for the catalogue page with its pictures.
 #include <gtest/gtest.h>
 
 #include "test_files.h"
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -32,8 +35,7 @@ struct Found {
   bool present = false;
 };
 
-// Runs a shell command; returns its exit status and leaves its output in `output`.
-
+// Whether a program of that name is on the PATH.
 bool HaveTool(const std::string& tool) {
   std::string output;
   return RunCommand("command -v " + tool, output) == 0;
@@ -45,11 +47,95 @@ double DecimalComma(std::string text) {
   return std::strtod(text.c_str(), nullptr);
 }
 
+// The values of every `attribute`="..." of a page, in the order of the page.
+std::vector<std::string> AttributeValues(const std::string& page, const std::string& attribute) {
+  std::vector<std::string> values;
+  const std::string opening = attribute + "=\"";
+  for (size_t at = page.find(opening); at != std::string::npos; at = page.find(opening, at)) {
+    at += opening.size();
+    const size_t end = page.find('"', at);
+    if (end == std::string::npos) break;
+    values.push_back(page.substr(at, end - at));
+  }
+  return values;
+}
+
+// The pictures a catalogue page links (its HREF targets but the anchors "#...").
+std::vector<std::string> LinkedPictures(const std::string& page) {
+  std::vector<std::string> pictures;
+  for (const std::string& target : AttributeValues(page, "HREF"))
+    if (!target.empty() && target[0] != '#') pictures.push_back(target);
+  return pictures;
+}
+
+bool EndsWith(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// What an SVG file of hp2xx declares and draws: its viewBox and the extent of the points of its
+// paths ("M x, y" and "L x, y").
+struct SvgExtent {
+  bool hasViewBox = false;
+  double x = 0, y = 0, width = 0, height = 0;  // the viewBox
+  size_t points = 0;
+  double left = INFINITY, right = -INFINITY, top = INFINITY, bottom = -INFINITY;
+};
+
+SvgExtent ReadSvgExtent(const std::string& svg) {
+  SvgExtent e;
+  const size_t box = svg.find("viewBox=\"");
+  if (box != std::string::npos) {
+    std::istringstream numbers(svg.substr(box + 9, svg.find('"', box + 9) - box - 9));
+    e.hasViewBox = static_cast<bool>(numbers >> e.x >> e.y >> e.width >> e.height);
+  }
+  for (size_t at = 1; at + 1 < svg.size(); ++at) {
+    if ((svg[at] != 'M' && svg[at] != 'L') || svg[at + 1] != ' ') continue;
+    if (svg[at - 1] != '"' && svg[at - 1] != '\t') continue;
+    char* end = nullptr;
+    const double x = std::strtod(svg.c_str() + at + 2, &end);
+    if (end[0] != ',' || end[1] != ' ') continue;
+    const double y = std::strtod(end + 2, nullptr);
+    ++e.points;
+    e.left = std::min(e.left, x);
+    e.right = std::max(e.right, x);
+    e.top = std::min(e.top, y);
+    e.bottom = std::max(e.bottom, y);
+  }
+  return e;
+}
+
+// Width and height of a PNG file from its IHDR chunk; 0 x 0 when it is not a PNG file.
+std::pair<unsigned, unsigned> PngSize(const std::string& png) {
+  if (png.size() < 24 || png.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0 ||
+      png.compare(12, 4, "IHDR") != 0)
+    return {0, 0};
+  auto word = [&png](size_t at) {
+    unsigned value = 0;
+    for (size_t k = 0; k < 4; ++k) value = value << 8 | static_cast<unsigned char>(png[at + k]);
+    return value;
+  };
+  return {word(16), word(20)};
+}
+
 class ExampleCatalogue : public testing::Test {
  protected:
   static fs::path dir;
   static std::vector<Truth> truth;
   static std::vector<Found> found;
+
+  // Draws the pictures of the plots once per test process, as examples/run does; false when
+  // hp2xx is missing.
+  static bool DrawPictures() {
+    static bool drawn = false;
+    if (drawn) return true;
+    if (!HaveTool("hp2xx")) return false;
+    std::string output;
+    EXPECT_EQ(RunCommand("bash " + std::string(SOURCE_DIR) + "/examples/draw_pictures.sh " +
+                             dir.string(), output), 0) << output;
+    EXPECT_EQ(output, "") << "every plot is drawn";
+    drawn = true;
+    return true;
+  }
 
   static void SetUpTestSuite() {
     // One directory per test process: ctest runs the tests of this suite side by side.
@@ -152,6 +238,70 @@ TEST_F(ExampleCatalogue, EveryPlotRendersWithHp2xx) {
   EXPECT_EQ(plots, 6 * 7) << "seven plots per object";
 }
 
+TEST_F(ExampleCatalogue, CataloguePageNamesSvgPictures) {
+  const std::string page = ReadFileBytes(dir / "palvenor.htm");
+  const std::vector<std::string> linked = LinkedPictures(page);
+  const std::vector<std::string> thumbnails = AttributeValues(page, "SRC");
+  // Per row: the light curve and the amplitude as thumbnails, two more plots as links.
+  EXPECT_EQ(linked.size(), 4 * truth.size());
+  EXPECT_EQ(thumbnails.size(), 2 * truth.size());
+  const std::set<std::string> links(linked.begin(), linked.end());
+  EXPECT_EQ(links.size(), linked.size()) << "each picture is linked once";
+  for (const std::string& picture : linked) {
+    SCOPED_TRACE(picture);
+    ASSERT_TRUE(EndsWith(picture, ".svg"));
+    ASSERT_EQ(picture[0], 'r');
+    EXPECT_TRUE(fs::exists(dir / (picture.substr(0, picture.size() - 4) + ".hpg")))
+        << "the picture of a plot the run wrote";
+  }
+  for (const std::string& thumbnail : thumbnails) {
+    SCOPED_TRACE(thumbnail);
+    ASSERT_TRUE(EndsWith(thumbnail, ".svg"));
+    ASSERT_EQ(thumbnail[0], 'p');
+    EXPECT_EQ(links.count("r" + thumbnail.substr(1)), 1u) << "the thumbnail of a linked picture";
+  }
+}
+
+TEST_F(ExampleCatalogue, EverySvgPictureRendersWithRsvgConvert) {
+  if (!HaveTool("rsvg-convert")) GTEST_SKIP() << "rsvg-convert is not installed (librsvg2-bin)";
+  if (!DrawPictures()) GTEST_SKIP() << "hp2xx is not installed (apt-get install hp2xx)";
+  const std::string page = ReadFileBytes(dir / "palvenor.htm");
+  std::vector<std::string> named = LinkedPictures(page);
+  for (const std::string& thumbnail : AttributeValues(page, "SRC")) named.push_back(thumbnail);
+  for (const std::string& picture : named) EXPECT_TRUE(fs::exists(dir / picture)) << picture;
+
+  // Every SVG file, rendered side by side; each leaves its PNG and its status with its messages.
+  const fs::path rendered = dir / "rendered";
+  fs::create_directories(rendered);
+  std::string output;
+  ASSERT_EQ(RunCommand("cd " + dir.string() + " && ls *.svg | xargs -P 8 -I{} sh -c "
+                       "'rsvg-convert -o rendered/{}.png {} >rendered/{}.log 2>&1;"
+                       " echo $? >rendered/{}.status'", output), 0) << output;
+  int pictures = 0;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    if (entry.path().extension() != ".svg") continue;
+    ++pictures;
+    const std::string name = entry.path().filename().string();
+    SCOPED_TRACE(name);
+    EXPECT_EQ(ReadFileBytes(rendered / (name + ".status")), "0\n");
+    EXPECT_EQ(ReadFileBytes(rendered / (name + ".log")), "");
+    const SvgExtent svg = ReadSvgExtent(ReadFileBytes(entry.path()));
+    ASSERT_TRUE(svg.hasViewBox);
+    ASSERT_GT(svg.points, 0u);
+    // The renderer drew the picture at the size of its viewBox ...
+    const auto [width, height] = PngSize(ReadFileBytes(rendered / (name + ".png")));
+    EXPECT_NEAR(width, svg.width, 1.0);
+    EXPECT_NEAR(height, svg.height, 1.0);
+    // ... and the viewBox holds the whole drawing: no letter is cut at an edge.
+    const double slack = 1e-3;
+    EXPECT_GE(svg.left, svg.x - slack);
+    EXPECT_LE(svg.right, svg.x + svg.width + slack);
+    EXPECT_GE(svg.top, svg.y - slack);
+    EXPECT_LE(svg.bottom, svg.y + svg.height + slack);
+  }
+  EXPECT_EQ(pictures, 2 * 6 * 7) << "a picture and a thumbnail of each of the seven plots";
+}
+
 TEST_F(ExampleCatalogue, CataloguePagePassesTidy) {
   if (!HaveTool("tidy")) GTEST_SKIP() << "tidy is not installed (apt-get install tidy)";
   std::string output;
@@ -162,6 +312,7 @@ TEST_F(ExampleCatalogue, CataloguePagePassesTidy) {
 TEST_F(ExampleCatalogue, BrowserLoadsThePageAndTheFragments) {
   const char* chromium = std::getenv("PALVENOR_CHROMIUM");
   if (chromium == nullptr) GTEST_SKIP() << "set PALVENOR_CHROMIUM to the browser to run";
+  const bool pictures = DrawPictures();  // the page with its thumbnails, as examples/run leaves it
   const std::string flags =
       std::string(" --headless --disable-gpu --disable-quic --no-first-run"
                   " --disable-background-networking --disable-component-update --disable-sync"
@@ -196,4 +347,44 @@ TEST_F(ExampleCatalogue, BrowserLoadsThePageAndTheFragments) {
   size_t rows = 0;
   for (size_t at = dom.find("<tr>"); at != std::string::npos; at = dom.find("<tr>", at + 1)) ++rows;
   EXPECT_EQ(rows, truth.size()) << "the browser sees one table row per object";
+
+  // The pictures as the browser loads them: the page's thumbnails, and the pictures of its links
+  // as images of a hidden block; after the load, a script lists each image with its size.
+  if (!pictures) GTEST_SKIP() << "hp2xx is not installed: no pictures to load";
+  const std::string page = ReadFileBytes(dir / "palvenor.htm");
+  std::string probe = page + "<DIV STYLE=\"display:none\">\n";
+  for (const std::string& picture : LinkedPictures(page))
+    probe += "<IMG SRC=\"" + picture + "\">\n";
+  probe +=
+      "</DIV>\n<SCRIPT>\nwindow.addEventListener('load', function () {\n"
+      "  var seen = [];\n"
+      "  for (var k = 0; k < document.images.length; ++k) {\n"
+      "    var image = document.images[k];\n"
+      "    var width = image.complete ? image.naturalWidth : -1;\n"
+      "    seen.push(image.getAttribute('src') + ' ' + width);\n"
+      "  }\n"
+      "  var list = document.createElement('pre');\n"
+      "  list.id = 'images';\n"
+      "  list.textContent = '\\n' + seen.join('\\n') + '\\n';\n"
+      "  document.body.appendChild(list);\n"
+      "});\n</SCRIPT>\n";
+  std::ofstream(dir / "images.html", std::ios::binary) << probe;
+  std::string loaded;
+  ASSERT_EQ(RunCommand(std::string(chromium) + flags + " --virtual-time-budget=10000" +
+                           " --dump-dom file://" + (dir / "images.html").string(), loaded), 0)
+      << loaded;
+  const size_t list = loaded.find("<pre id=\"images\">");
+  ASSERT_NE(list, std::string::npos) << loaded;
+  std::istringstream lines(loaded.substr(list + 17, loaded.find("</pre>", list) - list - 17));
+  std::string name;
+  int width = 0, images = 0, thumbnails = 0;
+  while (lines >> name >> width) {
+    SCOPED_TRACE(name);
+    ++images;
+    if (name[0] == 'p') ++thumbnails;
+    EXPECT_TRUE(EndsWith(name, ".svg"));
+    EXPECT_GT(width, 0) << "the browser decoded the picture";
+  }
+  EXPECT_EQ(thumbnails, static_cast<int>(2 * truth.size()));
+  EXPECT_EQ(images, static_cast<int>(6 * truth.size()));
 }

@@ -76,77 +76,77 @@ struct AlcdefCase {
 
 const AlcdefCase kCases[] = {
     {"pipe delimiter, error and air mass",
-     Block("B. D. Warner", "", "DATA=2452000.5|14.321|0.012|1.583\n" + Rest(0)),
-     kEros + "MES B. D. Warner\r\n 1 1 20010401.00000 T 14.321 0.012\r\n" + RestLines(" 1 1", 0)},
+     Block("D. K. Ravell", "", "DATA=2452000.5|14.321|0.012|1.583\n" + Rest(0)),
+     kEros + "MES D. K. Ravell\r\n 1 1 20010401.00000 T 14.321 0.012\r\n" + RestLines(" 1 1", 0)},
     {"trailing delimiter, blanks around values, CR LF",
-     "STARTMETADATA\r\nOBJECTNUMBER = 433 \r\nOBJECTNAME=Eros\r\nOBSERVERS= B. D. Warner \r\n"
+     "STARTMETADATA\r\nOBJECTNUMBER = 433 \r\nOBJECTNAME=Eros\r\nOBSERVERS= D. K. Ravell \r\n"
      "DELIMITER=PIPE\r\nLTCAPP=NONE\r\nENDMETADATA\r\nDATA= 2452000.5 | -0.913 |0.012|\r\n" +
          Rest(0) + "ENDDATA\r\n",
-     kEros + "MES B. D. Warner\r\n 1 1 20010401.00000 T -0.913 0.012\r\n" + RestLines(" 1 1", 0)},
+     kEros + "MES D. K. Ravell\r\n 1 1 20010401.00000 T -0.913 0.012\r\n" + RestLines(" 1 1", 0)},
     {"an empty error field writes no error column; a tiny error is written as 0.001",
-     Block("Warner", "", "DATA=2452000.5|14.321||1.2\nDATA=2452000.505|14.3|0.0002\n" + Rest(0)),
-     kEros + "MES Warner\r\n 1 1 20010401.00000 T 14.321\r\n 1 1 20010401.00500 T 14.300 0.001\r\n" +
+     Block("Ravell", "", "DATA=2452000.5|14.321||1.2\nDATA=2452000.505|14.3|0.0002\n" + Rest(0)),
+     kEros + "MES Ravell\r\n 1 1 20010401.00000 T 14.321\r\n 1 1 20010401.00500 T 14.300 0.001\r\n" +
          RestLines(" 1 1", 0)},
     {"tab delimiter",
-     "STARTMETADATA\nOBJECTNUMBER=433\nOBJECTNAME=Eros\nOBSERVERS=Warner\nDELIMITER=TAB\n"
+     "STARTMETADATA\nOBJECTNUMBER=433\nOBJECTNAME=Eros\nOBSERVERS=Ravell\nDELIMITER=TAB\n"
      "LTCAPP=NONE\nENDMETADATA\nDATA=2452000.5\t14.321\t0.012\n"
      "DATA=2452000.51\t14.0\nDATA=2452000.52\t14.0\nDATA=2452000.53\t14.0\nDATA=2452000.54\t14.0\n"
      "ENDDATA\n",
-     kEros + "MES Warner\r\n 1 1 20010401.00000 T 14.321 0.012\r\n" + RestLines(" 1 1", 0)},
+     kEros + "MES Ravell\r\n 1 1 20010401.00000 T 14.321 0.012\r\n" + RestLines(" 1 1", 0)},
     {"light time applied: blank flag",
-     Block("Warner", "LTCAPP=AVG\n", "DATA=2452000.5|14.321|0.012\n" + Rest(0)) +
-         Block("Warner", "LTCAPP=POINT\n", "DATA=2452001.5|14.321|0.012\n" + Rest(1)) +
-         Block("Warner", "LTCAPP=AVERAGE\n", "DATA=2452002.5|14.321|0.012\n" + Rest(2)),
-     kEros + "MES Warner\r\n 1 1 20010401.00000   14.321 0.012\r\n" + RestLines(" 1 1", 0, ' ') +
-         "MES Warner\r\n 1 2 20010402.00000   14.321 0.012\r\n" + RestLines(" 1 2", 1, ' ') +
-         "MES Warner\r\n 1 3 20010403.00000   14.321 0.012\r\n" + RestLines(" 1 3", 2, ' ')},
+     Block("Ravell", "LTCAPP=AVG\n", "DATA=2452000.5|14.321|0.012\n" + Rest(0)) +
+         Block("Ravell", "LTCAPP=POINT\n", "DATA=2452001.5|14.321|0.012\n" + Rest(1)) +
+         Block("Ravell", "LTCAPP=AVERAGE\n", "DATA=2452002.5|14.321|0.012\n" + Rest(2)),
+     kEros + "MES Ravell\r\n 1 1 20010401.00000   14.321 0.012\r\n" + RestLines(" 1 1", 0, ' ') +
+         "MES Ravell\r\n 1 2 20010402.00000   14.321 0.012\r\n" + RestLines(" 1 2", 1, ' ') +
+         "MES Ravell\r\n 1 3 20010403.00000   14.321 0.012\r\n" + RestLines(" 1 3", 2, ' ')},
     {"MAGADJUST added to differential magnitudes only",
-     Block("Warner", "DIFFERMAGS=TRUE\nMAGADJUST=12.5\n", "DATA=2452000.5|-0.913|0.012\n" +
+     Block("Ravell", "DIFFERMAGS=TRUE\nMAGADJUST=12.5\n", "DATA=2452000.5|-0.913|0.012\n" +
            std::string("DATA=2452000.51|1.5\nDATA=2452000.52|1.5\nDATA=2452000.53|1.5\n"
                        "DATA=2452000.54|1.5\n")) +
-         Block("Warner", "DIFFERMAGS=FALSE\nMAGADJUST=12.5\n", "DATA=2452001.5|14.321\n" + Rest(1)),
-     kEros + "MES Warner\r\n 1 1 20010401.00000 T 11.587 0.012\r\n" + RestLines(" 1 1", 0) +
-         "MES Warner\r\n 1 2 20010402.00000 T 14.321\r\n" + RestLines(" 1 2", 1)},
+         Block("Ravell", "DIFFERMAGS=FALSE\nMAGADJUST=12.5\n", "DATA=2452001.5|14.321\n" + Rest(1)),
+     kEros + "MES Ravell\r\n 1 1 20010401.00000 T 11.587 0.012\r\n" + RestLines(" 1 1", 0) +
+         "MES Ravell\r\n 1 2 20010402.00000 T 14.321\r\n" + RestLines(" 1 2", 1)},
     {"observers give the symbols, sessions the packets",
-     Block("Warner", "", "DATA=2452000.5|14.1\n" + Rest(0)) +
-         Block("Oey", "", "DATA=2452001.5|14.2\n" + Rest(1)) +
-         Block("Warner", "", "DATA=2452002.5|14.3\n" + Rest(2)),
-     kEros + "MES Warner\r\n 1 1 20010401.00000 T 14.100\r\n" + RestLines(" 1 1", 0) +
-         "MES Oey\r\n 2 2 20010402.00000 T 14.200\r\n" + RestLines(" 2 2", 1) +
-         "MES Warner\r\n 1 3 20010403.00000 T 14.300\r\n" + RestLines(" 1 3", 2)},
+     Block("Ravell", "", "DATA=2452000.5|14.1\n" + Rest(0)) +
+         Block("Tosh", "", "DATA=2452001.5|14.2\n" + Rest(1)) +
+         Block("Ravell", "", "DATA=2452002.5|14.3\n" + Rest(2)),
+     kEros + "MES Ravell\r\n 1 1 20010401.00000 T 14.100\r\n" + RestLines(" 1 1", 0) +
+         "MES Tosh\r\n 2 2 20010402.00000 T 14.200\r\n" + RestLines(" 2 2", 1) +
+         "MES Ravell\r\n 1 3 20010403.00000 T 14.300\r\n" + RestLines(" 1 3", 2)},
     {"two objects; an unnumbered one keeps its name",
-     Block("Warner", "", "DATA=2452000.5|14.1\n" + Rest(0)) +
-         "STARTMETADATA\nOBJECTNUMBER=0\nOBJECTNAME=2003 RP8\nOBSERVERS=Oey\n"
+     Block("Ravell", "", "DATA=2452000.5|14.1\n" + Rest(0)) +
+         "STARTMETADATA\nOBJECTNUMBER=0\nOBJECTNAME=2003 RP8\nOBSERVERS=Tosh\n"
          "DELIMITER=PIPE\nLTCAPP=NONE\nENDMETADATA\nDATA=2452001.5|16.2|0.05\n" +
          Rest(1) + "ENDDATA\n",
-     kEros + "MES Warner\r\n 1 1 20010401.00000 T 14.100\r\n" + RestLines(" 1 1", 0) +
+     kEros + "MES Ravell\r\n 1 1 20010401.00000 T 14.100\r\n" + RestLines(" 1 1", 0) +
          "NOM 2003 RP8\r\nFIS 03r08p\r\n" + kSettings +
-         "MES Oey\r\n 1 1 20010402.00000 T 16.200 0.050\r\n" + RestLines(" 1 1", 1)},
+         "MES Tosh\r\n 1 1 20010402.00000 T 16.200 0.050\r\n" + RestLines(" 1 1", 1)},
     {"the first position given becomes ASC and DEC, ahead of the sessions",
-     Block("Warner", "OBJECTRA=\nOBJECTDEC=\n", "DATA=2452000.5|14.1\n" + Rest(0)) +
-         Block("Warner", "OBJECTRA=12:30:45\nOBJECTDEC=-06 22\n", "DATA=2452001.5|14.2\n" + Rest(1)) +
-         Block("Warner", "OBJECTRA=03:30.3\nOBJECTDEC=+03 11\n", "DATA=2452002.5|14.3\n" + Rest(2)),
+     Block("Ravell", "OBJECTRA=\nOBJECTDEC=\n", "DATA=2452000.5|14.1\n" + Rest(0)) +
+         Block("Ravell", "OBJECTRA=12:30:45\nOBJECTDEC=-06 22\n", "DATA=2452001.5|14.2\n" + Rest(1)) +
+         Block("Ravell", "OBJECTRA=03:30.3\nOBJECTDEC=+03 11\n", "DATA=2452002.5|14.3\n" + Rest(2)),
      kEros + "ASC 12.3045\r\nDEC -6.2200\r\n" +
-         "MES Warner\r\n 1 1 20010401.00000 T 14.100\r\n" + RestLines(" 1 1", 0) +
-         "MES Warner\r\n 1 2 20010402.00000 T 14.200\r\n" + RestLines(" 1 2", 1) +
-         "MES Warner\r\n 1 3 20010403.00000 T 14.300\r\n" + RestLines(" 1 3", 2)},
+         "MES Ravell\r\n 1 1 20010401.00000 T 14.100\r\n" + RestLines(" 1 1", 0) +
+         "MES Ravell\r\n 1 2 20010402.00000 T 14.200\r\n" + RestLines(" 1 2", 1) +
+         "MES Ravell\r\n 1 3 20010403.00000 T 14.300\r\n" + RestLines(" 1 3", 2)},
     {"decimal minutes and fractions of seconds",
-     Block("Warner", "OBJECTRA=03:30.3\nOBJECTDEC=-00:30:45.25\n", "DATA=2452000.5|14.1\n" + Rest(0)),
-     kEros + "ASC 3.3018\r\nDEC -0.304525\r\nMES Warner\r\n 1 1 20010401.00000 T 14.100\r\n" +
+     Block("Ravell", "OBJECTRA=03:30.3\nOBJECTDEC=-00:30:45.25\n", "DATA=2452000.5|14.1\n" + Rest(0)),
+     kEros + "ASC 3.3018\r\nDEC -0.304525\r\nMES Ravell\r\n 1 1 20010401.00000 T 14.100\r\n" +
          RestLines(" 1 1", 0)},
     {"a position that does not read is left out",
-     Block("Warner", "OBJECTRA=12h30m\nOBJECTDEC=+91:75\n", "DATA=2452000.5|14.1\n" + Rest(0)),
-     kEros + "MES Warner\r\n 1 1 20010401.00000 T 14.100\r\n" + RestLines(" 1 1", 0)},
+     Block("Ravell", "OBJECTRA=12h30m\nOBJECTDEC=+91:75\n", "DATA=2452000.5|14.1\n" + Rest(0)),
+     kEros + "MES Ravell\r\n 1 1 20010401.00000 T 14.100\r\n" + RestLines(" 1 1", 0)},
     {"malformed lines are skipped",
      "DATA=2452000.5|14.0\n" +
-         Block("Warner", "EXTENDEDBLOCKS\n",
+         Block("Ravell", "EXTENDEDBLOCKS\n",
                "DATA=2452000.5|bright|0.01\nDATA=2452000.5\nDATA=|14.0\nDATA=0|14.0\n"
                "garbage line\nDATA=2452000.5|14.321|x\n" + Rest(0)) +
          "DATA=2452001.5|14.0\n",
-     kEros + "MES Warner\r\n 1 1 20010401.00000 T 14.321\r\n" + RestLines(" 1 1", 0)},
+     kEros + "MES Ravell\r\n 1 1 20010401.00000 T 14.321\r\n" + RestLines(" 1 1", 0)},
     {"no OBSERVERS: the contact's name",
-     Block("", "CONTACTNAME=B. D. Warner\n", "DATA=2452000.5|14.1\n" + Rest(0)),
-     kEros + "MES B. D. Warner\r\n 1 1 20010401.00000 T 14.100\r\n" + RestLines(" 1 1", 0)},
+     Block("", "CONTACTNAME=D. K. Ravell\n", "DATA=2452000.5|14.1\n" + Rest(0)),
+     kEros + "MES D. K. Ravell\r\n 1 1 20010401.00000 T 14.100\r\n" + RestLines(" 1 1", 0)},
     {"UTF-8 observer names become CP437",
      Block("J\xC3\xA9r\xC3\xB4me", "", "DATA=2452000.5|14.1\n" + Rest(0)),
      kEros + "MES J\x82r\x93me\r\n 1 1 20010401.00000 T 14.100\r\n" + RestLines(" 1 1", 0)},
@@ -161,8 +161,8 @@ TEST(AlcdefImport, Lines) {
 }
 
 TEST(AlcdefImport, ConsoleLinesPerObject) {
-  const std::string input = Block("Warner", "", "DATA=2452000.5|14.1\n" + Rest(0)) +
-                            Block("Oey", "", "DATA=2452001.5|14.2\n" + Rest(1)) +
+  const std::string input = Block("Ravell", "", "DATA=2452000.5|14.1\n" + Rest(0)) +
+                            Block("Tosh", "", "DATA=2452001.5|14.2\n" + Rest(1)) +
                             "STARTMETADATA\nOBJECTNUMBER=1\nOBJECTNAME=Ceres\nENDMETADATA\n";
   EXPECT_EQ(Import(input).console,
             "-> (433) Eros - 000433\nRien d'omis; 2 sessions, 10 mesures\n"

@@ -191,7 +191,8 @@ TEST_F(Report, HelpSwitchesShowTheUsage) {
     const RedirectedRun run = RunRedirected(dir_, form);
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.output.substr(0, 27), "palvenor [objet] [options]\n");
-    for (const char* word : {"\n  /AUTO ", "\n  /FICH=nom ", "\n  /HTML ", "\n  /FINI ", "\n  /FORM="}) {
+    for (const char* word : {"\n  /AUTO ", "\n  /FICH=nom ", "\n  /HTML ", "\n  /FINI ", "\n  /FORM=",
+                             "\n  /GIF, /PNG, /SVG "}) {
       EXPECT_NE(run.output.find(word), std::string::npos) << word;
     }
     // Nothing is read or analysed: no object list, no credits, no file.
