@@ -1,10 +1,12 @@
-// The sessions of one ALCDEF object: time order, repeated points, sessions too short for a zero
-// point, the fifteen largest sessions, and normal points within the 768 of the reader.
+// The sessions of one ALCDEF object: time order, repeated points, short blocks joined to their
+// neighbours, sessions too short for a zero point, the fifteen largest sessions, and normal
+// points within the 768 of the reader.
 #include "palvenor/formconv/alcdef_sessions.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numeric>
 #include <set>
 
 static double FirstTime(const AlcdefSession& session) {
@@ -47,7 +49,133 @@ static bool TooShort(const AlcdefSession& session) {
          session.points.back().time - session.points.front().time < kMinSessionSpan;
 }
 
-// Rule 3: the indices of the sessions kept, the largest first and equal ones in time order,
+// ---- Rule 2: short blocks joined ------------------------------------------------------------
+
+// What the joins need of a block with points.
+struct BlockSpan {
+  double first = 0, last = 0;  // its first and last time (days)
+  double median = 0;           // the median of its magnitudes (mag)
+  bool isShort = false;
+};
+
+static double MedianMagnitude(const std::vector<AlcdefPoint>& points) {
+  std::vector<double> magnitudes;
+  for (const AlcdefPoint& point : points) magnitudes.push_back(point.magnitude);
+  std::sort(magnitudes.begin(), magnitudes.end());
+  const std::size_t n = magnitudes.size();
+  return n % 2 == 1 ? magnitudes[n / 2] : (magnitudes[n / 2 - 1] + magnitudes[n / 2]) / 2;
+}
+
+// Days between two blocks: from the end of the earlier to the start of the later one, 0 when
+// they overlap.
+static double Gap(const BlockSpan& a, const BlockSpan& b) {
+  return std::max(0.0, std::max(a.first, b.first) - std::min(a.last, b.last));
+}
+
+// The sessions of joined blocks: the root of a block's session, whether the session holds a
+// long block, and the range of its blocks' medians.
+struct JoinedSessions {
+  std::vector<std::size_t> root;
+  std::vector<bool> holdsLong;
+  std::vector<double> lowestMedian, highestMedian;
+};
+
+static std::size_t RootOf(JoinedSessions& joined, std::size_t k) {
+  while (joined.root[k] != k) k = joined.root[k] = joined.root[joined.root[k]];
+  return k;
+}
+
+// The nearest block to block `k` that it may join: another block with points of its join group
+// within the gap (the earlier one of equally near blocks); `sessions.size()` when there is none.
+static std::size_t NearestPartner(const std::vector<AlcdefSession>& sessions,
+                                  const std::vector<BlockSpan>& spans, std::size_t k) {
+  std::size_t nearest = sessions.size();
+  double nearestGap = kJoinGap;
+  for (std::size_t j = 0; j < sessions.size(); ++j) {
+    if (j == k || sessions[j].points.empty() || sessions[j].joinGroup != sessions[k].joinGroup) {
+      continue;
+    }
+    const double gap = Gap(spans[k], spans[j]);
+    if (gap < nearestGap || (gap == nearestGap && nearest == sessions.size())) {
+      nearest = j;
+      nearestGap = gap;
+    }
+  }
+  return nearest;
+}
+
+// Joins each short block to the session of its nearest partner, in time order, unless the
+// magnitudes do not continue each other; `refused` marks the blocks whose join was refused.
+// Returns the sessions in the order of their first time, each one's points in time order.
+static std::vector<AlcdefSession> JoinShortBlocks(std::vector<AlcdefSession> sessions,
+                                                  SessionSelection& result,
+                                                  std::vector<bool>& refused) {
+  const std::size_t n = sessions.size();
+  std::vector<BlockSpan> spans(n);
+  JoinedSessions joined;
+  joined.root.resize(n);
+  std::iota(joined.root.begin(), joined.root.end(), std::size_t{0});
+  joined.holdsLong.assign(n, false);
+  joined.lowestMedian.assign(n, 0);
+  joined.highestMedian.assign(n, 0);
+  for (std::size_t k = 0; k < n; ++k) {
+    if (sessions[k].points.empty()) continue;
+    spans[k] = {sessions[k].points.front().time, sessions[k].points.back().time,
+                MedianMagnitude(sessions[k].points), TooShort(sessions[k])};
+    joined.holdsLong[k] = !spans[k].isShort;
+    joined.lowestMedian[k] = joined.highestMedian[k] = spans[k].median;
+  }
+  refused.assign(n, false);
+  for (std::size_t k = 0; k < n; ++k) {
+    if (sessions[k].points.empty() || !spans[k].isShort || sessions[k].joinGroup < 0) continue;
+    const std::size_t partner = NearestPartner(sessions, spans, k);
+    if (partner == n) continue;
+    const std::size_t a = RootOf(joined, k), b = RootOf(joined, partner);
+    if (a == b) continue;
+    const double lowest = std::min(joined.lowestMedian[a], joined.lowestMedian[b]);
+    const double highest = std::max(joined.highestMedian[a], joined.highestMedian[b]);
+    if (std::fabs(spans[k].median - spans[partner].median) > kJoinMagnitudeStep ||
+        highest - lowest > kJoinMagnitudeStep || (joined.holdsLong[a] && joined.holdsLong[b])) {
+      refused[k] = true;
+      continue;
+    }
+    const std::size_t into = std::min(a, b), from = std::max(a, b);
+    joined.root[from] = into;
+    joined.holdsLong[into] = joined.holdsLong[a] || joined.holdsLong[b];
+    joined.lowestMedian[into] = lowest;
+    joined.highestMedian[into] = highest;
+  }
+  // Sessions in the order of their earliest block (the blocks are in time order already).
+  std::vector<AlcdefSession> joinedList;
+  std::vector<std::size_t> sessionOf(n, n);
+  std::vector<bool> refusedSessions;
+  std::vector<int> blocksOf;
+  for (std::size_t k = 0; k < n; ++k) {
+    const std::size_t root = RootOf(joined, k);
+    if (sessionOf[root] == n) {
+      sessionOf[root] = joinedList.size();
+      joinedList.push_back(AlcdefSession{sessions[k].block, sessions[k].joinGroup, {}});
+      refusedSessions.push_back(false);
+      blocksOf.push_back(0);
+    }
+    const std::size_t into = sessionOf[root];
+    AlcdefSession& session = joinedList[into];
+    session.points.insert(session.points.end(), sessions[k].points.begin(), sessions[k].points.end());
+    refusedSessions[into] = refusedSessions[into] || refused[k];
+    ++blocksOf[into];
+  }
+  for (std::size_t s = 0; s < joinedList.size(); ++s) {
+    if (blocksOf[s] < 2) continue;
+    ++result.joinedSessions;
+    result.joinedBlocks += blocksOf[s];
+    std::stable_sort(joinedList[s].points.begin(), joinedList[s].points.end(),
+                     [](const AlcdefPoint& p, const AlcdefPoint& q) { return p.time < q.time; });
+  }
+  refused = std::move(refusedSessions);
+  return joinedList;
+}
+
+// Rule 4: the indices of the sessions kept, the largest first and equal ones in time order,
 // then put back into time order.
 static std::vector<std::size_t> LargestSessions(const std::vector<AlcdefSession>& sessions) {
   std::vector<std::size_t> order(sessions.size());
@@ -60,7 +188,7 @@ static std::vector<std::size_t> LargestSessions(const std::vector<AlcdefSession>
   return order;
 }
 
-// Rule 4: the next group of a session's points from `first` on: up to `size` points within
+// Rule 5: the next group of a session's points from `first` on: up to `size` points within
 // `span` of the first one. Returns the index after the group.
 static std::size_t GroupEnd(const std::vector<AlcdefPoint>& points, std::size_t first, int size,
                             double span) {
@@ -100,6 +228,7 @@ static AlcdefPoint NormalPoint(const std::vector<AlcdefPoint>& points, std::size
   normal.time = static_cast<double>(t0 + sumWt / sumW);
   normal.magnitude = static_cast<double>(sumWm / sumW);
   normal.error = static_cast<double>(1.0L / std::sqrt(sumW));
+  normal.block = points[first].block;
   return normal;
 }
 
@@ -115,7 +244,7 @@ static void Combine(std::vector<AlcdefSession>& sessions, int size, double span)
   }
 }
 
-// Rule 4: the smallest group size within the span that brings the count within 768; the span is
+// Rule 5: the smallest group size within the span that brings the count within 768; the span is
 // doubled while groups as long as it allows are still too many. The count of groups never grows
 // with the group size, so the size is found by halving the interval.
 static void ChooseGroups(const std::vector<AlcdefSession>& sessions, int& size, double& span) {
@@ -139,9 +268,15 @@ static void ChooseGroups(const std::vector<AlcdefSession>& sessions, int& size, 
 SessionSelection SelectSessions(std::vector<AlcdefSession> sessions) {
   SessionSelection result;
   result.repeatedPoints = OrderAndDropRepeats(sessions);
+  std::vector<bool> refused;
+  sessions = JoinShortBlocks(std::move(sessions), result, refused);
   std::vector<AlcdefSession> usable;
-  for (AlcdefSession& session : sessions) {
-    if (TooShort(session)) {
+  for (std::size_t k = 0; k < sessions.size(); ++k) {
+    AlcdefSession& session = sessions[k];
+    if (TooShort(session) && refused[k]) {
+      ++result.discordantSessions;
+      result.discordantPoints += static_cast<int>(session.points.size());
+    } else if (TooShort(session)) {
       ++result.shortSessions;
       result.shortSessionPoints += static_cast<int>(session.points.size());
     } else {
