@@ -72,96 +72,116 @@ static double Gap(const BlockSpan& a, const BlockSpan& b) {
   return std::max(0.0, std::max(a.first, b.first) - std::min(a.last, b.last));
 }
 
-// The sessions of joined blocks: the root of a block's session, whether the session holds a
-// long block, and the range of its blocks' medians.
-struct JoinedSessions {
-  std::vector<std::size_t> root;
-  std::vector<bool> holdsLong;
-  std::vector<double> lowestMedian, highestMedian;
+// The blocks of one session being formed and the range of their medians.
+struct JoinedBlocks {
+  std::vector<std::size_t> blocks;
+  double lowestMedian = 0, highestMedian = 0;
 };
 
-static std::size_t RootOf(JoinedSessions& joined, std::size_t k) {
-  while (joined.root[k] != k) k = joined.root[k] = joined.root[joined.root[k]];
-  return k;
+// True when the blocks of `a` and `b` together keep their medians within the bound.
+static bool MagnitudesContinue(const JoinedBlocks& a, const JoinedBlocks& b) {
+  return std::max(a.highestMedian, b.highestMedian) - std::min(a.lowestMedian, b.lowestMedian) <=
+         kJoinMagnitudeStep;
 }
 
-// The nearest block to block `k` that it may join: another block with points of its join group
-// within the gap (the earlier one of equally near blocks); `sessions.size()` when there is none.
-static std::size_t NearestPartner(const std::vector<AlcdefSession>& sessions,
-                                  const std::vector<BlockSpan>& spans, std::size_t k) {
-  std::size_t nearest = sessions.size();
-  double nearestGap = kJoinGap;
-  for (std::size_t j = 0; j < sessions.size(); ++j) {
-    if (j == k || sessions[j].points.empty() || sessions[j].joinGroup != sessions[k].joinGroup) {
+static void Absorb(JoinedBlocks& into, const JoinedBlocks& from) {
+  into.blocks.insert(into.blocks.end(), from.blocks.begin(), from.blocks.end());
+  into.lowestMedian = std::min(into.lowestMedian, from.lowestMedian);
+  into.highestMedian = std::max(into.highestMedian, from.highestMedian);
+}
+
+// The joins within one join group, its blocks (with points) in time order: consecutive short
+// blocks within the gap form a run; a run then joins the nearer of the long blocks just before
+// and just after it, within the gap. Every join keeps the medians within the bound; the blocks
+// of a refused join are marked in `refused`. Returns the sessions as lists of blocks.
+static std::vector<JoinedBlocks> JoinGroup(const std::vector<std::size_t>& group,
+                                           const std::vector<BlockSpan>& spans,
+                                           std::vector<bool>& refused) {
+  std::vector<JoinedBlocks> units;  // runs of short blocks and long blocks, in time order
+  std::vector<bool> isRun;
+  for (std::size_t k : group) {
+    const JoinedBlocks single{{k}, spans[k].median, spans[k].median};
+    const bool extends = !units.empty() && isRun.back() && spans[k].isShort &&
+                         Gap(spans[units.back().blocks.back()], spans[k]) <= kJoinGap;
+    if (extends && MagnitudesContinue(units.back(), single)) {
+      Absorb(units.back(), single);
       continue;
     }
-    const double gap = Gap(spans[k], spans[j]);
-    if (gap < nearestGap || (gap == nearestGap && nearest == sessions.size())) {
-      nearest = j;
-      nearestGap = gap;
+    if (extends) {
+      for (std::size_t b : units.back().blocks) refused[b] = true;
+      refused[k] = true;
     }
+    units.push_back(single);
+    isRun.push_back(spans[k].isShort);
   }
-  return nearest;
+  std::vector<bool> absorbed(units.size(), false);
+  for (std::size_t u = 0; u < units.size(); ++u) {
+    if (!isRun[u]) continue;
+    const BlockSpan& first = spans[units[u].blocks.front()];
+    const BlockSpan& last = spans[units[u].blocks.back()];
+    double before = kJoinGap * 2, after = kJoinGap * 2;  // gaps to the long neighbours
+    if (u > 0 && !isRun[u - 1]) before = Gap(spans[units[u - 1].blocks.front()], first);
+    if (u + 1 < units.size() && !isRun[u + 1]) after = Gap(last, spans[units[u + 1].blocks.front()]);
+    if (std::min(before, after) > kJoinGap) continue;
+    const std::size_t host = before <= after ? u - 1 : u + 1;
+    if (!MagnitudesContinue(units[host], units[u])) {
+      for (std::size_t b : units[u].blocks) refused[b] = true;
+      continue;
+    }
+    Absorb(units[host], units[u]);
+    absorbed[u] = true;
+  }
+  std::vector<JoinedBlocks> sessions;
+  for (std::size_t u = 0; u < units.size(); ++u) {
+    if (!absorbed[u]) sessions.push_back(units[u]);
+  }
+  return sessions;
 }
 
-// Joins each short block to the session of its nearest partner, in time order, unless the
-// magnitudes do not continue each other; `refused` marks the blocks whose join was refused.
-// Returns the sessions in the order of their first time, each one's points in time order.
+// Rule 2 over all join groups; blocks without a group (or without points) stay as they are.
+// `refused` is set per returned session: it holds a block whose join was refused. Returns the
+// sessions in the order of their first time, each one's points in time order.
 static std::vector<AlcdefSession> JoinShortBlocks(std::vector<AlcdefSession> sessions,
                                                   SessionSelection& result,
                                                   std::vector<bool>& refused) {
   const std::size_t n = sessions.size();
   std::vector<BlockSpan> spans(n);
-  JoinedSessions joined;
-  joined.root.resize(n);
-  std::iota(joined.root.begin(), joined.root.end(), std::size_t{0});
-  joined.holdsLong.assign(n, false);
-  joined.lowestMedian.assign(n, 0);
-  joined.highestMedian.assign(n, 0);
+  std::vector<std::vector<std::size_t>> groups;
   for (std::size_t k = 0; k < n; ++k) {
     if (sessions[k].points.empty()) continue;
     spans[k] = {sessions[k].points.front().time, sessions[k].points.back().time,
                 MedianMagnitude(sessions[k].points), TooShort(sessions[k])};
-    joined.holdsLong[k] = !spans[k].isShort;
-    joined.lowestMedian[k] = joined.highestMedian[k] = spans[k].median;
+    const int group = sessions[k].joinGroup;
+    if (group < 0) continue;
+    if (groups.size() <= static_cast<std::size_t>(group)) groups.resize(static_cast<std::size_t>(group) + 1);
+    groups[static_cast<std::size_t>(group)].push_back(k);
   }
-  refused.assign(n, false);
-  for (std::size_t k = 0; k < n; ++k) {
-    if (sessions[k].points.empty() || !spans[k].isShort || sessions[k].joinGroup < 0) continue;
-    const std::size_t partner = NearestPartner(sessions, spans, k);
-    if (partner == n) continue;
-    const std::size_t a = RootOf(joined, k), b = RootOf(joined, partner);
-    if (a == b) continue;
-    const double lowest = std::min(joined.lowestMedian[a], joined.lowestMedian[b]);
-    const double highest = std::max(joined.highestMedian[a], joined.highestMedian[b]);
-    if (std::fabs(spans[k].median - spans[partner].median) > kJoinMagnitudeStep ||
-        highest - lowest > kJoinMagnitudeStep || (joined.holdsLong[a] && joined.holdsLong[b])) {
-      refused[k] = true;
-      continue;
+  // The session of every block: its earliest block.
+  std::vector<std::size_t> sessionOf(n);
+  std::iota(sessionOf.begin(), sessionOf.end(), std::size_t{0});
+  std::vector<bool> blockRefused(n, false);
+  for (const std::vector<std::size_t>& group : groups) {
+    for (const JoinedBlocks& joined : JoinGroup(group, spans, blockRefused)) {
+      const std::size_t earliest = *std::min_element(joined.blocks.begin(), joined.blocks.end());
+      for (std::size_t b : joined.blocks) sessionOf[b] = earliest;
     }
-    const std::size_t into = std::min(a, b), from = std::max(a, b);
-    joined.root[from] = into;
-    joined.holdsLong[into] = joined.holdsLong[a] || joined.holdsLong[b];
-    joined.lowestMedian[into] = lowest;
-    joined.highestMedian[into] = highest;
   }
-  // Sessions in the order of their earliest block (the blocks are in time order already).
   std::vector<AlcdefSession> joinedList;
-  std::vector<std::size_t> sessionOf(n, n);
-  std::vector<bool> refusedSessions;
+  std::vector<std::size_t> indexOf(n, n);
   std::vector<int> blocksOf;
+  refused.clear();
   for (std::size_t k = 0; k < n; ++k) {
-    const std::size_t root = RootOf(joined, k);
-    if (sessionOf[root] == n) {
-      sessionOf[root] = joinedList.size();
+    const std::size_t earliest = sessionOf[k];
+    if (indexOf[earliest] == n) {
+      indexOf[earliest] = joinedList.size();
       joinedList.push_back(AlcdefSession{sessions[k].block, sessions[k].joinGroup, {}});
-      refusedSessions.push_back(false);
+      refused.push_back(false);
       blocksOf.push_back(0);
     }
-    const std::size_t into = sessionOf[root];
+    const std::size_t into = indexOf[earliest];
     AlcdefSession& session = joinedList[into];
     session.points.insert(session.points.end(), sessions[k].points.begin(), sessions[k].points.end());
-    refusedSessions[into] = refusedSessions[into] || refused[k];
+    refused[into] = refused[into] || blockRefused[k];
     ++blocksOf[into];
   }
   for (std::size_t s = 0; s < joinedList.size(); ++s) {
@@ -171,7 +191,6 @@ static std::vector<AlcdefSession> JoinShortBlocks(std::vector<AlcdefSession> ses
     std::stable_sort(joinedList[s].points.begin(), joinedList[s].points.end(),
                      [](const AlcdefPoint& p, const AlcdefPoint& q) { return p.time < q.time; });
   }
-  refused = std::move(refusedSessions);
   return joinedList;
 }
 

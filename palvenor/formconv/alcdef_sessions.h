@@ -5,15 +5,17 @@
 //  1. Every block is a session; sessions are taken in the order of their first time, the points
 //     of a session in time order. A point whose Julian day lies within 1e-6 d of a point already
 //     taken (published files repeat points where one block ends and the next begins) is left out.
-//  2. A block too short to fix its own zero point (fewer than 5 points, or less than 0.02 d
-//     from its first to its last point) joins the session of its nearest block that may share
-//     its magnitude system (the same join group: site, observers, filter, band, absolute
-//     magnitudes, set by the caller) within 0.25 d, a night's gap between two blocks, short or
-//     long: one session, one zero point. Two long blocks never share a session. The join is
-//     refused when the medians of the two blocks lie more than 1 mag apart, or when it would
-//     spread the medians of the session's blocks over more than 1 mag: asteroid light curves
-//     rarely swing more than 1 mag, while two magnitude systems of one site (instrumental,
-//     catalogue, differential) stand several magnitudes apart.
+//  2. Blocks too short to fix their own zero point (fewer than 5 points, or less than 0.02 d
+//     from their first to their last point) are joined with the blocks that may share their
+//     magnitude system (the same join group, set by the caller: site, observers, filter, band,
+//     absolute magnitudes, light-time setting): consecutive short blocks of a group less than
+//     0.25 d apart (a night's gap) form one run, and a run joins the nearer of the group's long
+//     blocks just before and just after it, when that one lies within 0.25 d. One session, one
+//     zero point; two long blocks never share a session. A join is refused when it would spread
+//     the medians of the session's blocks over more than 1 mag: asteroid light curves rarely
+//     swing more than 1 mag, while two magnitude systems of one site (instrumental, catalogue,
+//     differential) stand several magnitudes apart; a short block joined to the wrong system
+//     would spoil the whole session.
 //  3. A session that still cannot fix its own zero point is left out, by the same measure.
 //  4. Of more than 15 sessions, the 15 with the most points are kept (the earlier one of equal
 //     ones), still in time order.
