@@ -22,8 +22,8 @@ static constexpr const char* kAlcdefUsage = "/ALCDEF=fentr\x82" "e,fsortie";
 static constexpr int kMaxSymbol = 15;           // observers told apart by the plots
 static constexpr double kSmallestError = 0.001; // mag: an error written as 0.000 would read as none
 // Times taken as Julian days: 1858 November 16 to 2132 August 31. Outside them a time is no date
-// of a photometric observation; within 0.5 d of the same range less 2400000.5 it looks like a
-// modified Julian day (MJD).
+// of a photometric observation; one within the same range less 2400000.5 (-0.5 to 99999.5)
+// looks like a modified Julian day (MJD).
 static constexpr double kFirstJulianDay = 2400000.0;
 static constexpr double kLastJulianDay = 2500000.0;
 static constexpr double kModifiedJulianDayZero = 2400000.5;
@@ -231,36 +231,35 @@ static uint8_t ObserverSymbol(std::vector<std::string>& observers, const std::st
 // The object block ("-> name - stem" on the console), the position, and each kept session as a
 // packet of its own (1, 2, ... in time order) after its "MES" line. Each point carries the
 // light-time flag of its block.
-static void WriteObject(AlcdefWriting& writing, const AlcdefObject& object) {
-  std::FILE* output = writing.output;
+static void WriteObject(AlcdefWriting& state, const AlcdefObject& object) {
   const std::string name = CutText(object.name, kMaxTextLength - 4);
   const std::string stem = ObjectStem(name);
-  writing.console.push_back("-> " + name + " - " + stem);
-  WriteObservationLine(output, "NOM " + name);
-  WriteObservationLine(output, "FIS " + stem);
-  for (const char* line : kAlcdefSettings) WriteObservationLine(output, line);
-  if (!object.packedRa.empty()) WriteObservationLine(output, "ASC " + object.packedRa);
-  if (!object.packedDec.empty()) WriteObservationLine(output, "DEC " + object.packedDec);
+  state.console.push_back("-> " + name + " - " + stem);
+  WriteObservationLine(state.output, "NOM " + name);
+  WriteObservationLine(state.output, "FIS " + stem);
+  for (const char* line : kAlcdefSettings) WriteObservationLine(state.output, line);
+  if (!object.packedRa.empty()) WriteObservationLine(state.output, "ASC " + object.packedRa);
+  if (!object.packedDec.empty()) WriteObservationLine(state.output, "DEC " + object.packedDec);
 
-  SessionSelection selection = SelectSessions(object.sessions);
+  const SessionSelection selection = SelectSessions(object.sessions);
   std::vector<std::string> observers;
   uint8_t packet = 0;
   for (const AlcdefSession& session : selection.kept) {
     const BlockSettings& settings = object.settings[session.block];
     const uint8_t symbol = ObserverSymbol(observers, settings.observer);
     ++packet;
-    WriteObservationLine(output, CutText("MES " + settings.observer, kMaxTextLength));
+    WriteObservationLine(state.output, CutText("MES " + settings.observer, kMaxTextLength));
     for (const AlcdefPoint& point : session.points) {
       const double error = point.error > 0 ? std::max(point.error, kSmallestError) : 0.0;
       // Every point read fits its columns; a normal point, a mean, takes the decimals they allow.
       std::string line;
       if (ColumnMeasurementLine(symbol, packet, point.time, object.settings[point.block].flag,
                                 point.magnitude, error, line)) {
-        WriteObservationLine(output, line);
+        WriteObservationLine(state.output, line);
       }
     }
   }
-  writing.console.push_back(SelectionText(object, selection));
+  state.console.push_back(SelectionText(object, selection));
 }
 
 // ---- Blocks -------------------------------------------------------------------------------
@@ -282,7 +281,7 @@ static std::string ObjectKey(const AlcdefBlock& block) {
 // The join group of a block: blocks of one site (MPCCODE, else the observatory's coordinates to
 // 0.01 degree, about 1 km), observers, filter and band, with absolute magnitudes and the same
 // light-time setting. -1 when the block says differential magnitudes or does not name its site.
-static int JoinGroup(AlcdefObject& object, const AlcdefBlock& block, const BlockSettings& settings) {
+static int JoinGroupOf(AlcdefObject& object, const AlcdefBlock& block, const BlockSettings& settings) {
   if (block.differMags != "FALSE") return -1;
   std::string site;
   long double longitude = 0, latitude = 0;
@@ -324,7 +323,7 @@ static void StartBlock(AlcdefState& state) {
   settings.flag = block.lightTime == "NONE" ? 'T' : ' ';
   AlcdefSession session;
   session.block = object.sessions.size();
-  session.joinGroup = JoinGroup(object, block, settings);
+  session.joinGroup = JoinGroupOf(object, block, settings);
   object.settings.push_back(settings);
   object.sessions.push_back(session);
   state.magnitudeOffset = block.differentialMags ? RealOfText(block.magAdjust) : 0;

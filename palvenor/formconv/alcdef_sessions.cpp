@@ -94,7 +94,7 @@ static void Absorb(JoinedBlocks& into, const JoinedBlocks& from) {
 // blocks within the gap form a run; a run then joins the nearer of the long blocks just before
 // and just after it, within the gap. Every join keeps the medians within the bound; the blocks
 // of a refused join are marked in `refused`. Returns the sessions as lists of blocks.
-static std::vector<JoinedBlocks> JoinGroup(const std::vector<std::size_t>& group,
+static std::vector<JoinedBlocks> JoinWithinGroup(const std::vector<std::size_t>& group,
                                            const std::vector<BlockSpan>& spans,
                                            std::vector<bool>& refused) {
   std::vector<JoinedBlocks> units;  // runs of short blocks and long blocks, in time order
@@ -161,7 +161,7 @@ static std::vector<AlcdefSession> JoinShortBlocks(std::vector<AlcdefSession> ses
   std::iota(sessionOf.begin(), sessionOf.end(), std::size_t{0});
   std::vector<bool> blockRefused(n, false);
   for (const std::vector<std::size_t>& group : groups) {
-    for (const JoinedBlocks& joined : JoinGroup(group, spans, blockRefused)) {
+    for (const JoinedBlocks& joined : JoinWithinGroup(group, spans, blockRefused)) {
       const std::size_t earliest = *std::min_element(joined.blocks.begin(), joined.blocks.end());
       for (std::size_t b : joined.blocks) sessionOf[b] = earliest;
     }
