@@ -7,7 +7,7 @@
 //
 // Checks on the output: every measurement line holds only digits, blanks, "." and "-" besides
 // its one flag letter (so no "nan" or "inf", no stray text), every line but the copied observer
-// lines is a keyword line of an object block or a position.
+// lines is a keyword line of an object block or a position; a failed import leaves no file.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -84,9 +84,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::fwrite(rest.data(), 1, rest.size(), input);
   std::fclose(input);
 
+  std::remove(kOutput);
   ConsoleCaptureBegin();
   if ((mode & 1) != 0) {
-    ImportAlcdef(kInput, kOutput);
+    // A failed import writes no output file.
+    if (ImportAlcdef(kInput, kOutput) != AlcdefOutcome::kConverted) {
+      ConsoleCaptureEnd();
+      if (std::fopen(kOutput, "rb") != nullptr) std::abort();
+      return 0;
+    }
   } else {
     ConvertObservationFormat(form, kInput, kOutput, 1, 1, 0.01 * ((mode >> 1) & 3));
   }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string_view>
 #include <vector>
 
 #include "palvenor/astro/text.h"
@@ -20,6 +21,12 @@
 static constexpr const char* kAlcdefUsage = "/ALCDEF=fentr\x82" "e,fsortie";
 static constexpr int kMaxSymbol = 15;           // observers told apart by the plots
 static constexpr double kSmallestError = 0.001; // mag: an error written as 0.000 would read as none
+// Times taken as Julian days: 1858 November 16 to 2132 August 31. Outside them a time is no date
+// of a photometric observation; one within the same range less 2400000.5 (-0.5 to 99999.5)
+// looks like a modified Julian day (MJD).
+static constexpr double kFirstJulianDay = 2400000.0;
+static constexpr double kLastJulianDay = 2500000.0;
+static constexpr double kModifiedJulianDayZero = 2400000.5;
 
 // The settings of a converted ALCDEF object: a search of degree 2 with the fundamental, a fit
 // of degree 3, and BIM, the doubling of a best period whose curve has a single maximum.
@@ -38,7 +45,11 @@ struct AlcdefBlock {
   std::string lightTime;     // LTCAPP, folded
   std::string delimiter;     // DELIMITER, folded
   bool differentialMags = false;
+  std::string differMags;    // DIFFERMAGS, folded
   std::string magAdjust;
+  std::string mpcCode;       // MPCCODE, folded
+  std::string longitude, latitude;  // OBSLONGITUDE, OBSLATITUDE
+  std::string filter, magBand;      // FILTER, MAGBAND, folded
 };
 
 // What a block's data lines need besides its points.
@@ -47,26 +58,41 @@ struct BlockSettings {
   char flag = 'T';          // "T" when the light time is still to be removed
 };
 
-// The object being gathered: its blocks in file order, written out when the next object starts
-// or the file ends.
+// One object of the file: its blocks in file order, and the DATA lines that are not among its
+// points, by cause.
 struct AlcdefObject {
   std::string key;
   std::string name;
   std::string packedRa, packedDec;      // the first valid OBJECTRA and OBJECTDEC, packed
   std::vector<BlockSettings> settings;  // per block
   std::vector<AlcdefSession> sessions;  // per block, the same index
+  std::vector<std::string> joinKeys;    // the join groups met, numbered in this order
+  int linesOutside = 0;     // DATA lines ahead of the first block of the file
+  int unreadableLines = 0;  // no time or magnitude that reads as a number
+  int outOfFormat = 0;      // a magnitude or error that its columns cannot hold
+  int outOfRange = 0;       // a time outside the Julian days taken
+  bool outOfRangeLikeMjd = true;  // every such time looks like a modified Julian day
+  int datedPoints = 0;      // points with a time within the Julian days taken
 };
 
+// The pass over the file: all its objects are gathered before anything is written.
 struct AlcdefState {
-  std::FILE* output = nullptr;
   bool inMetadata = false;
   bool inData = false;
+  bool haveBlock = false;   // a block was started: its metadata are in `block`
   AlcdefBlock block;
-  bool haveObject = false;
-  AlcdefObject object;
+  std::vector<AlcdefObject> objects;
+  int linesOutside = 0;     // DATA lines met ahead of the first block
   // Settings of the current block's data lines.
   double magnitudeOffset = 0;          // mag, added to every magnitude
   char delimiter = '|';
+};
+
+// What writing the objects leaves: the observation-file lines go to `output`, the console
+// lines to `console`, shown once the file is written.
+struct AlcdefWriting {
+  std::FILE* output = nullptr;
+  std::vector<std::string> console;
 };
 
 static std::string Trimmed(std::string_view text) {
@@ -134,12 +160,33 @@ static std::string Counted(int count, const std::string& singular, const std::st
   return IntToText(count, 0) + " " + (count > 1 ? plural : singular);
 }
 
-// The console line of what the rules left out and combined.
-static std::string SelectionText(const SessionSelection& selection) {
+// The console line of what was left out and combined: the DATA lines not read (by cause), the
+// points the session rules left out, the blocks joined, what is kept, and a word when the times
+// look like modified Julian days. Lines read = points kept + points said left out.
+static std::string SelectionText(const AlcdefObject& object, const SessionSelection& selection) {
   std::vector<std::string> parts;
+  if (object.linesOutside > 0) {
+    parts.push_back(Counted(object.linesOutside, "ligne DATA", "lignes DATA") + " hors bloc");
+  }
+  if (object.unreadableLines > 0) {
+    parts.push_back(Counted(object.unreadableLines, "ligne DATA illisible", "lignes DATA illisibles"));
+  }
+  if (object.outOfFormat > 0) {
+    parts.push_back(Counted(object.outOfFormat, "mesure", "mesures") + " hors format");
+  }
+  if (object.outOfRange > 0) {
+    parts.push_back(Counted(object.outOfRange, "mesure", "mesures") +
+                    " hors des jours juliens 2400000 \x85 2500000");
+  }
   if (selection.repeatedPoints > 0) {
     parts.push_back(Counted(selection.repeatedPoints, "mesure r\x82p\x82t\x82" "e",
                             "mesures r\x82p\x82t\x82" "es"));
+  }
+  if (selection.discordantSessions > 0) {
+    parts.push_back(Counted(selection.discordantSessions, "session courte",
+                            "sessions courtes") +
+                    " aux magnitudes discordantes (" +
+                    Counted(selection.discordantPoints, "mesure", "mesures") + ")");
   }
   if (selection.shortSessions > 0) {
     parts.push_back(Counted(selection.shortSessions, "session trop courte", "sessions trop courtes") +
@@ -151,6 +198,10 @@ static std::string SelectionText(const SessionSelection& selection) {
   }
   std::string text = parts.empty() ? "Rien d'omis" : "Omis: ";
   for (std::size_t k = 0; k < parts.size(); ++k) text += (k > 0 ? ", " : "") + parts[k];
+  if (selection.joinedSessions > 0) {
+    text += "; " + Counted(selection.joinedBlocks, "bloc joint", "blocs joints") + " en " +
+            Counted(selection.joinedSessions, "session", "sessions");
+  }
   const int sessions = static_cast<int>(selection.kept.size());
   text += "; " + Counted(sessions, "session", "sessions") + ", " +
           Counted(selection.keptPoints, "mesure", "mesures");
@@ -162,6 +213,9 @@ static std::string SelectionText(const SessionSelection& selection) {
     if (selection.groupSpan > kGroupSpan) {
       text += " de " + RealToText(selection.groupSpan * 1440, 0, 0) + " min au plus";
     }
+  }
+  if (object.outOfRange > 0 && object.datedPoints == 0 && object.outOfRangeLikeMjd) {
+    text += "; les dates semblent \x88tre des MJD (JD - 2400000.5)";
   }
   return text;
 }
@@ -175,12 +229,12 @@ static uint8_t ObserverSymbol(std::vector<std::string>& observers, const std::st
 }
 
 // The object block ("-> name - stem" on the console), the position, and each kept session as a
-// packet of its own (1, 2, ... in time order) after its "MES" line.
-static void WriteObject(AlcdefState& state) {
-  const AlcdefObject& object = state.object;
+// packet of its own (1, 2, ... in time order) after its "MES" line. Each point carries the
+// light-time flag of its block.
+static void WriteObject(AlcdefWriting& state, const AlcdefObject& object) {
   const std::string name = CutText(object.name, kMaxTextLength - 4);
   const std::string stem = ObjectStem(name);
-  ConsoleWriteLine("-> " + name + " - " + stem);
+  state.console.push_back("-> " + name + " - " + stem);
   WriteObservationLine(state.output, "NOM " + name);
   WriteObservationLine(state.output, "FIS " + stem);
   for (const char* line : kAlcdefSettings) WriteObservationLine(state.output, line);
@@ -197,11 +251,15 @@ static void WriteObject(AlcdefState& state) {
     WriteObservationLine(state.output, CutText("MES " + settings.observer, kMaxTextLength));
     for (const AlcdefPoint& point : session.points) {
       const double error = point.error > 0 ? std::max(point.error, kSmallestError) : 0.0;
-      WriteObservationLine(state.output, MeasurementLine(symbol, packet, point.time, settings.flag,
-                                                         point.magnitude, error));
+      // Every point read fits its columns; a normal point, a mean, takes the decimals they allow.
+      std::string line;
+      if (ColumnMeasurementLine(symbol, packet, point.time, object.settings[point.block].flag,
+                                point.magnitude, error, line)) {
+        WriteObservationLine(state.output, line);
+      }
     }
   }
-  ConsoleWriteLine(SelectionText(selection));
+  state.console.push_back(SelectionText(object, selection));
 }
 
 // ---- Blocks -------------------------------------------------------------------------------
@@ -220,37 +278,60 @@ static std::string ObjectKey(const AlcdefBlock& block) {
   return number != 0 ? "#" + IntToText(number, 0) : "=" + block.objectName;
 }
 
-static void FinishObject(AlcdefState& state) {
-  if (state.haveObject) WriteObject(state);
-  state.haveObject = false;
+// The join group of a block: blocks of one site (MPCCODE, else the observatory's coordinates to
+// 0.01 degree, about 1 km), observers, filter and band, with absolute magnitudes and the same
+// light-time setting. -1 when the block says differential magnitudes or does not name its site.
+static int JoinGroupOf(AlcdefObject& object, const AlcdefBlock& block, const BlockSettings& settings) {
+  if (block.differMags != "FALSE") return -1;
+  std::string site;
+  long double longitude = 0, latitude = 0;
+  if (!block.mpcCode.empty()) {
+    site = "MPC " + block.mpcCode;
+  } else if (ReadNumberText(block.longitude, false, longitude) &&
+             ReadNumberText(block.latitude, false, latitude) &&
+             (longitude != 0 || latitude != 0)) {
+    site = RealToText(static_cast<double>(longitude), 0, 2) + " " +
+           RealToText(static_cast<double>(latitude), 0, 2);
+  } else {
+    return -1;
+  }
+  const std::string key = site + "\n" + settings.observer + "\n" + block.filter + "\n" +
+                          block.magBand + "\n" + settings.flag;
+  std::size_t k = 0;
+  while (k < object.joinKeys.size() && object.joinKeys[k] != key) ++k;
+  if (k == object.joinKeys.size()) object.joinKeys.push_back(key);
+  return static_cast<int>(k);
 }
 
-// ENDMETADATA: a new session (of a new object when the block names another one); the block's
-// settings take effect and its data lines follow.
+// The end of a block's metadata (ENDMETADATA, or its first DATA line): a new session, of a new
+// object when the block names another one; the block's settings take effect and its data lines
+// follow.
 static void StartBlock(AlcdefState& state) {
   const AlcdefBlock& block = state.block;
   const std::string key = ObjectKey(block);
-  if (!state.haveObject || key != state.object.key) {
-    FinishObject(state);
-    state.object = AlcdefObject{};
-    state.object.key = key;
-    state.object.name = AlcdefObjectName(block);
-    state.haveObject = true;
+  if (state.objects.empty() || key != state.objects.back().key) {
+    AlcdefObject object;
+    object.key = key;
+    object.name = AlcdefObjectName(block);
+    object.linesOutside = state.linesOutside;
+    state.linesOutside = 0;
+    state.objects.push_back(std::move(object));
   }
-  AlcdefObject& object = state.object;
+  AlcdefObject& object = state.objects.back();
   BlockSettings settings;
   settings.observer = block.observers.empty() ? block.contactName : block.observers;
-  const bool applied = block.lightTime == "AVERAGE" || block.lightTime == "AVG" ||
-                       block.lightTime == "POINT";
-  settings.flag = applied ? ' ' : 'T';
-  object.settings.push_back(settings);
+  settings.flag = block.lightTime == "NONE" ? 'T' : ' ';
   AlcdefSession session;
   session.block = object.sessions.size();
+  session.joinGroup = JoinGroupOf(object, block, settings);
+  object.settings.push_back(settings);
   object.sessions.push_back(session);
   state.magnitudeOffset = block.differentialMags ? RealOfText(block.magAdjust) : 0;
   state.delimiter = block.delimiter == "TAB" ? '\t' : '|';
   TakePosition(block, object);
+  state.inMetadata = false;
   state.inData = true;
+  state.haveBlock = true;
 }
 
 static void SetMetadata(AlcdefBlock& block, const std::string& keyword, const std::string& value) {
@@ -262,8 +343,16 @@ static void SetMetadata(AlcdefBlock& block, const std::string& keyword, const st
   else if (keyword == "OBJECTDEC") block.objectDec = value;
   else if (keyword == "LTCAPP") block.lightTime = FoldText(value);
   else if (keyword == "DELIMITER") block.delimiter = FoldText(value);
-  else if (keyword == "DIFFERMAGS") block.differentialMags = FoldText(value) == "TRUE";
+  else if (keyword == "DIFFERMAGS") {
+    block.differMags = FoldText(value);
+    block.differentialMags = block.differMags == "TRUE";
+  }
   else if (keyword == "MAGADJUST") block.magAdjust = value;
+  else if (keyword == "MPCCODE") block.mpcCode = FoldText(value);
+  else if (keyword == "OBSLONGITUDE") block.longitude = value;
+  else if (keyword == "OBSLATITUDE") block.latitude = value;
+  else if (keyword == "FILTER") block.filter = FoldText(value);
+  else if (keyword == "MAGBAND") block.magBand = FoldText(value);
 }
 
 // ---- Data lines ---------------------------------------------------------------------------
@@ -281,13 +370,20 @@ static std::vector<std::string> DataFields(std::string_view data, char delimiter
   return fields;
 }
 
-// DATA=JD|MAG[|MAGERR[|AIRMASS]]: a point of the current session; skipped when the time or the
-// magnitude is missing or not a number.
+// DATA=JD|MAG[|MAGERR[|AIRMASS]]: a point of the current session. A line without the block's
+// delimiter is split at the other one (pipe or tab) when that one is there. The line is counted
+// instead when the time or the magnitude does not read as a number (unreadable), the time lies
+// outside the Julian days taken, or the magnitude or the error cannot be written exactly in
+// their columns. An error that does not read counts as none.
 static void TakeDataLine(AlcdefState& state, std::string_view data) {
-  const std::vector<std::string> fields = DataFields(data, state.delimiter);
-  if (fields.size() < 2) return;
+  AlcdefObject& object = state.objects.back();
+  std::vector<std::string> fields = DataFields(data, state.delimiter);
+  const char other = state.delimiter == '|' ? '\t' : '|';
+  if (fields.size() < 2 && data.find(other) != std::string_view::npos) fields = DataFields(data, other);
   long double jd = 0, magnitude = 0, error = 0;
-  if (!ReadNumberText(fields[0], false, jd) || !ReadNumberText(fields[1], false, magnitude)) {
+  if (fields.size() < 2 || !ReadNumberText(fields[0], false, jd) ||
+      !ReadNumberText(fields[1], false, magnitude)) {
+    ++object.unreadableLines;
     return;
   }
   if (fields.size() > 2 && !ReadNumberText(fields[2], false, error)) error = 0;
@@ -295,13 +391,31 @@ static void TakeDataLine(AlcdefState& state, std::string_view data) {
   point.time = static_cast<double>(jd);
   point.magnitude = static_cast<double>(magnitude + state.magnitudeOffset);
   point.error = static_cast<double>(error);
-  if (!(point.time > 0) || !std::isfinite(point.time) || !std::isfinite(point.magnitude)) return;
+  point.block = object.sessions.size() - 1;
+  if (!std::isfinite(point.time) || point.time < kFirstJulianDay || point.time > kLastJulianDay) {
+    ++object.outOfRange;
+    const double mjd = point.time + kModifiedJulianDayZero;
+    object.outOfRangeLikeMjd = object.outOfRangeLikeMjd && std::isfinite(point.time) &&
+                               mjd >= kFirstJulianDay && mjd <= kLastJulianDay;
+    return;
+  }
+  ++object.datedPoints;
   if (!std::isfinite(point.error) || point.error < 0) point.error = 0;
-  state.object.sessions.back().points.push_back(point);
+  const double writtenError = point.error > 0 ? std::max(point.error, kSmallestError) : 0.0;
+  if (!std::isfinite(point.magnitude) || !FitsColumnsExactly(point.magnitude, kMagnitudeColumns) ||
+      (writtenError != 0 && !FitsColumnsExactly(writtenError, kErrorColumns))) {
+    ++object.outOfFormat;
+    return;
+  }
+  object.sessions.back().points.push_back(point);
 }
 
 // ---- The pass -----------------------------------------------------------------------------
 
+// One line of the file. Damaged or missing markers lose no data: a DATA line ends the metadata
+// of its block as ENDMETADATA would; a DATA line after ENDDATA opens a block with the metadata
+// of the last one; a KEYWORD=value line outside the metadata starts a new block's metadata as
+// STARTMETADATA would. DATA lines ahead of any block are counted.
 static void HandleLine(AlcdefState& state, const std::string& line) {
   const std::size_t equals = line.find('=');
   const std::string keyword = FoldText(Trimmed(line.substr(0, equals)));
@@ -312,36 +426,71 @@ static void HandleLine(AlcdefState& state, const std::string& line) {
     state.inData = false;
   } else if (keyword == "ENDMETADATA") {
     if (state.inMetadata) StartBlock(state);
-    state.inMetadata = false;
   } else if (keyword == "ENDDATA") {
     state.inData = false;
-  } else if (state.inMetadata && equals != std::string::npos) {
+  } else if (keyword == "DATA" && equals != std::string::npos) {
+    if (state.inMetadata || (!state.inData && state.haveBlock)) StartBlock(state);
+    if (state.inData) {
+      TakeDataLine(state, std::string_view(line).substr(equals + 1));
+    } else {
+      ++state.linesOutside;
+    }
+  } else if (equals != std::string::npos && !keyword.empty()) {
+    if (!state.inMetadata) {
+      state.block = AlcdefBlock{};
+      state.inMetadata = true;
+      state.inData = false;
+    }
     SetMetadata(state.block, keyword, value);
-  } else if (state.inData && keyword == "DATA" && equals != std::string::npos) {
-    TakeDataLine(state, line.substr(equals + 1));
   }
 }
 
-void ImportAlcdef(const std::string& inputName, const std::string& outputName) {
+// The objects of the file written to `outputName`; false when it cannot be created or written.
+static bool WriteObjects(const std::vector<AlcdefObject>& objects, const std::string& outputName,
+                         std::vector<std::string>& console) {
+  AlcdefWriting writing;
+  writing.output = CreateFile(outputName);
+  if (writing.output == nullptr) return false;
+  for (const AlcdefObject& object : objects) WriteObject(writing, object);
+  const bool written = std::ferror(writing.output) == 0;
+  const bool closed = std::fclose(writing.output) == 0;
+  console = std::move(writing.console);
+  return written && closed;
+}
+
+AlcdefOutcome ImportAlcdef(const std::string& inputName, const std::string& outputName) {
+  std::FILE* input = OpenForReading(inputName);
+  if (input == nullptr) {
+    ConsoleWriteLine("Fichier ALCDEF introuvable ou illisible: " + inputName);
+    return AlcdefOutcome::kFailed;
+  }
+  std::fclose(input);
   const std::string text = ReadForeignText(inputName);
   AlcdefState state;
-  state.output = CreateFile(outputName);
   std::size_t position = 0;
   std::string line;
   while (NextTextLine(text, position, line, kMaxTextLength)) HandleLine(state, line);
-  FinishObject(state);
-  if (state.output != nullptr) std::fclose(state.output);
+  if (state.objects.empty()) {
+    ConsoleWriteLine("Aucun bloc ALCDEF dans " + inputName + ": rien n'est converti");
+    return AlcdefOutcome::kFailed;
+  }
+  std::vector<std::string> console;
+  if (!WriteObjects(state.objects, outputName, console)) {
+    ConsoleWriteLine("Impossible d'\x82" "crire le fichier " + outputName + ": rien n'est converti");
+    return AlcdefOutcome::kFailed;
+  }
+  for (const std::string& consoleLine : console) ConsoleWriteLine(consoleLine);
+  return AlcdefOutcome::kConverted;
 }
 
-bool HandleAlcdefArgument(const std::string& argument) {
+AlcdefOutcome HandleAlcdefArgument(const std::string& argument) {
   std::string rest = argument;
   NextWord(rest);  // /ALCDEF
   const std::string inputName = NextWord(rest);
   const std::string& outputName = rest;
   if (inputName.empty() || outputName.empty()) {
     ConsoleWriteLine(kAlcdefUsage);
-    return false;
+    return AlcdefOutcome::kUsageShown;
   }
-  ImportAlcdef(inputName, outputName);
-  return true;
+  return ImportAlcdef(inputName, outputName);
 }

@@ -10,23 +10,39 @@
 // "EXP 1.0", "REM Provisoire", "CAT 1", and the ASC and DEC lines of the first valid OBJECTRA
 // and OBJECTDEC; the console shows "-> name - stem". The object's blocks are gathered and
 // brought within the reader's 768 measurements and 15 packets by the rules of alcdef_sessions.h
-// (time order, repeated points, short sessions, the fifteen largest, normal points); one console
-// line then says what was left out and combined. Each kept session becomes one packet (1, 2, ...
-// in time order) and starts with "MES " and its OBSERVERS text (else CONTACTNAME); the symbol
-// number follows the observer (1 for the first distinct observer text of the kept sessions, 2
-// for the next, up to 15). Times are the Julian days as written (or the weighted mean of a
-// normal point); flag "T" when LTCAPP is NONE (the reader corrects the light time), a blank when
-// the light time was already applied (AVERAGE, AVG, POINT). DIFFERMAGS=TRUE with MAGADJUST adds
+// (time order, repeated points, short blocks joined, short sessions, the fifteen largest,
+// normal points); one console line then says what was left out and combined. Each kept session
+// becomes one packet (1, 2, ... in time order) and starts with "MES " and its OBSERVERS text
+// (else CONTACTNAME); the symbol number follows the observer (1 for the first distinct observer
+// text of the kept sessions, 2 for the next, up to 15). Times are the Julian days as written
+// (or the weighted mean of a normal point); flag "T" when LTCAPP is NONE (the reader corrects
+// the light time), a blank otherwise: the light time was applied (AVERAGE, POINT), or LTCAPP is
+// missing or unknown and nothing is asked of the reader. DIFFERMAGS=TRUE with MAGADJUST adds
 // the adjustment to the block's magnitudes. An error is written as 0.001 at least, since 0.000
-// would read as none. Malformed lines are skipped; nothing is reported.
+// would read as none.
+//
+// Nothing is lost without a word: every DATA line is a point written or is counted on the
+// object's console line by its cause (ahead of any block, unreadable, out of format, outside
+// the Julian days 2400000 to 2500000, repeated, in a session left out). A value is written only
+// where the reader's columns hold it exactly (a magnitude of -12.6 as "-12.60"); a damaged or
+// missing STARTMETADATA, ENDMETADATA or ENDDATA line loses no data line.
 #pragma once
 
 #include <string>
 
-// Converts the ALCDEF file `inputName` (CP437 or UTF-8; read as empty when it cannot be
-// opened) into observation-file lines in `outputName`, created anew.
-void ImportAlcdef(const std::string& inputName, const std::string& outputName);
+// How a conversion ended.
+enum class AlcdefOutcome {
+  kConverted,   // the output file is written and the console says what it holds
+  kUsageShown,  // a name was missing: the usage line was shown
+  kFailed,      // the input is missing or unreadable, holds no ALCDEF block, or the output
+                // cannot be written: the console names the file, and nothing is converted
+};
 
-// The /ALCDEF=input,output argument: converts when both names are given and returns true;
-// otherwise writes the usage line "/ALCDEF=fentrée,fsortie" and returns false (the run ends).
-bool HandleAlcdefArgument(const std::string& argument);
+// Converts the ALCDEF file `inputName` (CP437 or UTF-8) into observation-file lines in
+// `outputName`, created anew once the input has been read and holds a block. The console lines
+// of the objects are shown once the file is written.
+AlcdefOutcome ImportAlcdef(const std::string& inputName, const std::string& outputName);
+
+// The /ALCDEF=input,output argument: converts when both names are given; otherwise writes the
+// usage line "/ALCDEF=fentrée,fsortie" (the run ends).
+AlcdefOutcome HandleAlcdefArgument(const std::string& argument);

@@ -1,10 +1,12 @@
-// The sessions of one ALCDEF object: time order, repeated points, sessions too short for a zero
-// point, the fifteen largest sessions, and normal points within the 768 of the reader.
+// The sessions of one ALCDEF object: time order, repeated points, short blocks joined to their
+// neighbours, sessions too short for a zero point, the fifteen largest sessions, and normal
+// points within the 768 of the reader.
 #include "palvenor/formconv/alcdef_sessions.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numeric>
 #include <set>
 
 static double FirstTime(const AlcdefSession& session) {
@@ -47,7 +49,152 @@ static bool TooShort(const AlcdefSession& session) {
          session.points.back().time - session.points.front().time < kMinSessionSpan;
 }
 
-// Rule 3: the indices of the sessions kept, the largest first and equal ones in time order,
+// ---- Rule 2: short blocks joined ------------------------------------------------------------
+
+// What the joins need of a block with points.
+struct BlockSpan {
+  double first = 0, last = 0;  // its first and last time (days)
+  double median = 0;           // the median of its magnitudes (mag)
+  bool isShort = false;
+};
+
+static double MedianMagnitude(const std::vector<AlcdefPoint>& points) {
+  std::vector<double> magnitudes;
+  for (const AlcdefPoint& point : points) magnitudes.push_back(point.magnitude);
+  std::sort(magnitudes.begin(), magnitudes.end());
+  const std::size_t n = magnitudes.size();
+  return n % 2 == 1 ? magnitudes[n / 2] : (magnitudes[n / 2 - 1] + magnitudes[n / 2]) / 2;
+}
+
+// Days between two blocks: from the end of the earlier to the start of the later one, 0 when
+// they overlap.
+static double Gap(const BlockSpan& a, const BlockSpan& b) {
+  return std::max(0.0, std::max(a.first, b.first) - std::min(a.last, b.last));
+}
+
+// The blocks of one session being formed and the range of their medians.
+struct JoinedBlocks {
+  std::vector<std::size_t> blocks;
+  double lowestMedian = 0, highestMedian = 0;
+};
+
+// True when the blocks of `a` and `b` together keep their medians within the bound.
+static bool MagnitudesContinue(const JoinedBlocks& a, const JoinedBlocks& b) {
+  return std::max(a.highestMedian, b.highestMedian) - std::min(a.lowestMedian, b.lowestMedian) <=
+         kJoinMagnitudeStep;
+}
+
+static void Absorb(JoinedBlocks& into, const JoinedBlocks& from) {
+  into.blocks.insert(into.blocks.end(), from.blocks.begin(), from.blocks.end());
+  into.lowestMedian = std::min(into.lowestMedian, from.lowestMedian);
+  into.highestMedian = std::max(into.highestMedian, from.highestMedian);
+}
+
+// The joins within one join group, its blocks (with points) in time order: consecutive short
+// blocks within the gap form a run; a run then joins the nearer of the long blocks just before
+// and just after it, within the gap. Every join keeps the medians within the bound; the blocks
+// of a refused join are marked in `refused`. Returns the sessions as lists of blocks.
+static std::vector<JoinedBlocks> JoinWithinGroup(const std::vector<std::size_t>& group,
+                                           const std::vector<BlockSpan>& spans,
+                                           std::vector<bool>& refused) {
+  std::vector<JoinedBlocks> units;  // runs of short blocks and long blocks, in time order
+  std::vector<bool> isRun;
+  for (std::size_t k : group) {
+    const JoinedBlocks single{{k}, spans[k].median, spans[k].median};
+    const bool extends = !units.empty() && isRun.back() && spans[k].isShort &&
+                         Gap(spans[units.back().blocks.back()], spans[k]) <= kJoinGap;
+    if (extends && MagnitudesContinue(units.back(), single)) {
+      Absorb(units.back(), single);
+      continue;
+    }
+    if (extends) {
+      for (std::size_t b : units.back().blocks) refused[b] = true;
+      refused[k] = true;
+    }
+    units.push_back(single);
+    isRun.push_back(spans[k].isShort);
+  }
+  std::vector<bool> absorbed(units.size(), false);
+  for (std::size_t u = 0; u < units.size(); ++u) {
+    if (!isRun[u]) continue;
+    const BlockSpan& first = spans[units[u].blocks.front()];
+    const BlockSpan& last = spans[units[u].blocks.back()];
+    double before = kJoinGap * 2, after = kJoinGap * 2;  // gaps to the long neighbours
+    if (u > 0 && !isRun[u - 1]) before = Gap(spans[units[u - 1].blocks.front()], first);
+    if (u + 1 < units.size() && !isRun[u + 1]) after = Gap(last, spans[units[u + 1].blocks.front()]);
+    if (std::min(before, after) > kJoinGap) continue;
+    const std::size_t host = before <= after ? u - 1 : u + 1;
+    if (!MagnitudesContinue(units[host], units[u])) {
+      for (std::size_t b : units[u].blocks) refused[b] = true;
+      continue;
+    }
+    Absorb(units[host], units[u]);
+    absorbed[u] = true;
+  }
+  std::vector<JoinedBlocks> sessions;
+  for (std::size_t u = 0; u < units.size(); ++u) {
+    if (!absorbed[u]) sessions.push_back(units[u]);
+  }
+  return sessions;
+}
+
+// Rule 2 over all join groups; blocks without a group (or without points) stay as they are.
+// `refused` is set per returned session: it holds a block whose join was refused. Returns the
+// sessions in the order of their first time, each one's points in time order.
+static std::vector<AlcdefSession> JoinShortBlocks(std::vector<AlcdefSession> sessions,
+                                                  SessionSelection& result,
+                                                  std::vector<bool>& refused) {
+  const std::size_t n = sessions.size();
+  std::vector<BlockSpan> spans(n);
+  std::vector<std::vector<std::size_t>> groups;
+  for (std::size_t k = 0; k < n; ++k) {
+    if (sessions[k].points.empty()) continue;
+    spans[k] = {sessions[k].points.front().time, sessions[k].points.back().time,
+                MedianMagnitude(sessions[k].points), TooShort(sessions[k])};
+    const int group = sessions[k].joinGroup;
+    if (group < 0) continue;
+    if (groups.size() <= static_cast<std::size_t>(group)) groups.resize(static_cast<std::size_t>(group) + 1);
+    groups[static_cast<std::size_t>(group)].push_back(k);
+  }
+  // The session of every block: its earliest block.
+  std::vector<std::size_t> sessionOf(n);
+  std::iota(sessionOf.begin(), sessionOf.end(), std::size_t{0});
+  std::vector<bool> blockRefused(n, false);
+  for (const std::vector<std::size_t>& group : groups) {
+    for (const JoinedBlocks& joined : JoinWithinGroup(group, spans, blockRefused)) {
+      const std::size_t earliest = *std::min_element(joined.blocks.begin(), joined.blocks.end());
+      for (std::size_t b : joined.blocks) sessionOf[b] = earliest;
+    }
+  }
+  std::vector<AlcdefSession> joinedList;
+  std::vector<std::size_t> indexOf(n, n);
+  std::vector<int> blocksOf;
+  refused.clear();
+  for (std::size_t k = 0; k < n; ++k) {
+    const std::size_t earliest = sessionOf[k];
+    if (indexOf[earliest] == n) {
+      indexOf[earliest] = joinedList.size();
+      joinedList.push_back(AlcdefSession{sessions[k].block, sessions[k].joinGroup, {}});
+      refused.push_back(false);
+      blocksOf.push_back(0);
+    }
+    const std::size_t into = indexOf[earliest];
+    AlcdefSession& session = joinedList[into];
+    session.points.insert(session.points.end(), sessions[k].points.begin(), sessions[k].points.end());
+    refused[into] = refused[into] || blockRefused[k];
+    ++blocksOf[into];
+  }
+  for (std::size_t s = 0; s < joinedList.size(); ++s) {
+    if (blocksOf[s] < 2) continue;
+    ++result.joinedSessions;
+    result.joinedBlocks += blocksOf[s];
+    std::stable_sort(joinedList[s].points.begin(), joinedList[s].points.end(),
+                     [](const AlcdefPoint& p, const AlcdefPoint& q) { return p.time < q.time; });
+  }
+  return joinedList;
+}
+
+// Rule 4: the indices of the sessions kept, the largest first and equal ones in time order,
 // then put back into time order.
 static std::vector<std::size_t> LargestSessions(const std::vector<AlcdefSession>& sessions) {
   std::vector<std::size_t> order(sessions.size());
@@ -60,7 +207,7 @@ static std::vector<std::size_t> LargestSessions(const std::vector<AlcdefSession>
   return order;
 }
 
-// Rule 4: the next group of a session's points from `first` on: up to `size` points within
+// Rule 5: the next group of a session's points from `first` on: up to `size` points within
 // `span` of the first one. Returns the index after the group.
 static std::size_t GroupEnd(const std::vector<AlcdefPoint>& points, std::size_t first, int size,
                             double span) {
@@ -100,6 +247,7 @@ static AlcdefPoint NormalPoint(const std::vector<AlcdefPoint>& points, std::size
   normal.time = static_cast<double>(t0 + sumWt / sumW);
   normal.magnitude = static_cast<double>(sumWm / sumW);
   normal.error = static_cast<double>(1.0L / std::sqrt(sumW));
+  normal.block = points[first].block;
   return normal;
 }
 
@@ -115,7 +263,7 @@ static void Combine(std::vector<AlcdefSession>& sessions, int size, double span)
   }
 }
 
-// Rule 4: the smallest group size within the span that brings the count within 768; the span is
+// Rule 5: the smallest group size within the span that brings the count within 768; the span is
 // doubled while groups as long as it allows are still too many. The count of groups never grows
 // with the group size, so the size is found by halving the interval.
 static void ChooseGroups(const std::vector<AlcdefSession>& sessions, int& size, double& span) {
@@ -139,9 +287,15 @@ static void ChooseGroups(const std::vector<AlcdefSession>& sessions, int& size, 
 SessionSelection SelectSessions(std::vector<AlcdefSession> sessions) {
   SessionSelection result;
   result.repeatedPoints = OrderAndDropRepeats(sessions);
+  std::vector<bool> refused;
+  sessions = JoinShortBlocks(std::move(sessions), result, refused);
   std::vector<AlcdefSession> usable;
-  for (AlcdefSession& session : sessions) {
-    if (TooShort(session)) {
+  for (std::size_t k = 0; k < sessions.size(); ++k) {
+    AlcdefSession& session = sessions[k];
+    if (TooShort(session) && refused[k]) {
+      ++result.discordantSessions;
+      result.discordantPoints += static_cast<int>(session.points.size());
+    } else if (TooShort(session)) {
       ++result.shortSessions;
       result.shortSessionPoints += static_cast<int>(session.points.size());
     } else {

@@ -5,11 +5,21 @@
 //  1. Every block is a session; sessions are taken in the order of their first time, the points
 //     of a session in time order. A point whose Julian day lies within 1e-6 d of a point already
 //     taken (published files repeat points where one block ends and the next begins) is left out.
-//  2. A session that cannot fix its own zero point is left out: fewer than 5 points, or less
-//     than 0.02 d from its first to its last point.
-//  3. Of more than 15 sessions, the 15 with the most points are kept (the earlier one of equal
+//  2. Blocks too short to fix their own zero point (fewer than 5 points, or less than 0.02 d
+//     from their first to their last point) are joined with the blocks that may share their
+//     magnitude system (the same join group, set by the caller: site, observers, filter, band,
+//     absolute magnitudes, light-time setting): consecutive short blocks of a group less than
+//     0.25 d apart (a night's gap) form one run, and a run joins the nearer of the group's long
+//     blocks just before and just after it, when that one lies within 0.25 d. One session, one
+//     zero point; two long blocks never share a session. A join is refused when it would spread
+//     the medians of the session's blocks over more than 1 mag: asteroid light curves rarely
+//     swing more than 1 mag, while two magnitude systems of one site (instrumental, catalogue,
+//     differential) stand several magnitudes apart; a short block joined to the wrong system
+//     would spoil the whole session.
+//  3. A session that still cannot fix its own zero point is left out, by the same measure.
+//  4. Of more than 15 sessions, the 15 with the most points are kept (the earlier one of equal
 //     ones), still in time order.
-//  4. With more than 768 points left, consecutive points of one session are combined into
+//  5. With more than 768 points left, consecutive points of one session are combined into
 //     normal points: weighted mean time and magnitude (weights 1/sigma^2, a missing error counts
 //     as the reader's 0.02 mag) and the error of the weighted mean. A group holds at most g
 //     points and spans at most 5 minutes from its first to its last point, so that it stays
@@ -31,17 +41,24 @@ inline constexpr double kMinSessionSpan = 0.02;       // days
 inline constexpr double kRepeatedTime = 1e-6;         // days
 inline constexpr double kGroupSpan = 5.0 / 1440.0;    // days: 5 minutes
 inline constexpr double kMissingError = 0.02;         // mag, what the reader takes for none
+inline constexpr double kJoinGap = 0.25;              // days between blocks that may be joined
+inline constexpr double kJoinMagnitudeStep = 1.0;     // mag, the widest spread of joined medians
 
-// One measurement: Julian day (days), magnitude and error (mag; 0 when not given).
+// One measurement: Julian day (days), magnitude and error (mag; 0 when not given), and the
+// block it comes from (the caller's index; a normal point has the block of its first point).
 struct AlcdefPoint {
   double time = 0;
   double magnitude = 0;
   double error = 0;
+  std::size_t block = 0;
 };
 
-// One block of the ALCDEF file: the index of its metadata (the caller's) and its points.
+// One block of the ALCDEF file: the index of its metadata (the caller's), the group of blocks
+// whose magnitudes may share a zero point (-1: joined with none), and its points. After the
+// joins a session may hold the points of several blocks; `block` is then its earliest block.
 struct AlcdefSession {
   std::size_t block = 0;
+  int joinGroup = -1;
   std::vector<AlcdefPoint> points;
 };
 
@@ -49,12 +66,16 @@ struct AlcdefSession {
 struct SessionSelection {
   std::vector<AlcdefSession> kept;  // in time order, points as they are to be written
   int repeatedPoints = 0;           // rule 1
-  int shortSessions = 0;            // rule 2, and their points
+  int joinedBlocks = 0;             // rule 2: blocks in sessions of more than one block
+  int joinedSessions = 0;           //   and those sessions
+  int discordantSessions = 0;       // rule 3, short sessions of a block refused by its
+  int discordantPoints = 0;         //   magnitudes, and their points
+  int shortSessions = 0;            // rule 3, the other short sessions, and their points
   int shortSessionPoints = 0;
-  int extraSessions = 0;            // rule 3, and their points
+  int extraSessions = 0;            // rule 4, and their points
   int extraSessionPoints = 0;
   int keptPoints = 0;               // points of the kept sessions before combining
-  int groupSize = 1;                // rule 4: 1 when nothing is combined
+  int groupSize = 1;                // rule 5: 1 when nothing is combined
   double groupSpan = kGroupSpan;    // the longest span a group may have (days)
 };
 

@@ -107,9 +107,11 @@ CommandLineOutcome HandleArgument(const std::string& platformArgument, RunOption
     return CommandLineOutcome::kGoOn;
   }
   if (FoldText(CutText(argument, kAlcdefPrefixLength)) == "/ALCDEF=") {
-    const bool converted = HandleAlcdefArgument(argument);
-    options.converted = options.converted || converted;
-    return converted ? CommandLineOutcome::kGoOn : CommandLineOutcome::kStopRun;
+    const AlcdefOutcome outcome = HandleAlcdefArgument(argument);
+    options.converted = options.converted || outcome == AlcdefOutcome::kConverted;
+    if (outcome == AlcdefOutcome::kFailed) return CommandLineOutcome::kFailRun;
+    return outcome == AlcdefOutcome::kConverted ? CommandLineOutcome::kGoOn
+                                                : CommandLineOutcome::kStopRun;
   }
   const std::string folded = FoldText(argument);
   if (AsksForHelp(folded)) {
@@ -126,9 +128,8 @@ CommandLineOutcome HandleArgument(const std::string& platformArgument, RunOption
 CommandLineOutcome ParseCommandLine(int argc, char** argv, RunOptions& options,
                                     ObjectInfo& object) {
   for (int k = 1; k < argc; ++k) {
-    if (HandleArgument(argv[k], options, object) == CommandLineOutcome::kStopRun) {
-      return CommandLineOutcome::kStopRun;
-    }
+    const CommandLineOutcome outcome = HandleArgument(argv[k], options, object);
+    if (outcome != CommandLineOutcome::kGoOn) return outcome;
   }
   return CommandLineOutcome::kGoOn;
 }

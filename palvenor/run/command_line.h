@@ -15,6 +15,7 @@
 enum class CommandLineOutcome {
   kGoOn,     // the run goes on with the options set
   kStopRun,  // the /FORM= or /ALCDEF= usage was shown: the run ends (exit code 0)
+  kFailRun,  // a /ALCDEF= conversion failed, as the console says: the run ends (exit code 1)
 };
 
 // Sets `options` (and clears object.outputName for /CR) from argv[1..argc-1].

@@ -2,7 +2,8 @@
 //
 // The run is a fixed list of steps. The two catalogue modes end early (/FINI reads no
 // observations); otherwise the store is created, the observation file is read, and an object
-// with stored measurements goes through the analysis. Every end of the run returns 0.
+// with stored measurements goes through the analysis. Every end of the run returns 0, but for a
+// failed /ALCDEF= conversion, which returns 1.
 #include "palvenor/run/driver.h"
 
 #include "palvenor/catalogue/catalogue_files.h"
@@ -64,9 +65,9 @@ static void EndRun() {
 
 int RunPalvenor(int argc, char** argv) {
   StartConsole();
-  if (ParseCommandLine(argc, argv, runOptions, objectInfo) == CommandLineOutcome::kStopRun) {
-    return 0;
-  }
+  const CommandLineOutcome outcome = ParseCommandLine(argc, argv, runOptions, objectInfo);
+  if (outcome == CommandLineOutcome::kFailRun) return 1;
+  if (outcome == CommandLineOutcome::kStopRun) return 0;
   if (runOptions.fini) {
     FinishCatalogue();
     return 0;

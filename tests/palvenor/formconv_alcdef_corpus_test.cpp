@@ -49,8 +49,9 @@ std::string Summary(const std::string& observationBytes) {
 }
 
 // Every file: the console line of the import accounts for every DATA line of the file (points
-// kept, repeated, and in sessions left out); the reader stores every measurement line written
-// (no more than 768), tells every session apart (no more than 15) and every observer written.
+// kept, and every count of lines and points left out); the reader stores every measurement
+// line written (no more than 768), tells every session apart (no more than 15) and every
+// observer written.
 // The object is then analysed in the automatic mode to the end: the scan, the fit, the plots,
 // and no undefined number. The period found is printed for the record.
 TEST(AlcdefCorpus, EveryFileConvertsAndIsAnalysedInTheAutomaticMode) {
@@ -76,7 +77,12 @@ TEST(AlcdefCorpus, EveryFileConvertsAndIsAnalysedInTheAutomaticMode) {
     const int written = CountOf(output, std::regex("\n[ 0-9]{4} +[0-9]{8}\\.[0-9]{5}"));
     const int sessions = CountOf(output, std::regex("\nMES "));
     // The console shows UTF-8.
-    EXPECT_EQ(Caught(line, "(\\d+) mesures? r\xC3\xA9p\xC3\xA9t\xC3\xA9") +
+    EXPECT_EQ(Caught(line, "(\\d+) lignes? DATA hors bloc") +
+                  Caught(line, "(\\d+) lignes? DATA illisibles?") +
+                  Caught(line, "(\\d+) mesures? hors format") +
+                  Caught(line, "(\\d+) mesures? hors des jours juliens") +
+                  Caught(line, "(\\d+) mesures? r\xC3\xA9p\xC3\xA9t\xC3\xA9") +
+                  Caught(line, "discordantes \\((\\d+) mesures?\\)") +
                   Caught(line, "trop courtes? \\((\\d+) mesures?\\)") +
                   Caught(line, "au-del\xC3\xA0 de 15 \\((\\d+) mesures?\\)") +
                   Caught(line, "sessions?, (\\d+) mesures?"),

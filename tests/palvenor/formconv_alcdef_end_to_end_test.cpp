@@ -2,7 +2,9 @@
 // object whose two halves look alike, 40 blocks of their own magnitude systems in no time
 // order, 3000 points, a point repeated where one block of a night ends and the next begins, and
 // tiny blocks of three points. The built palvenor converts the file and analyses it; the period
-// must come out within 0.05 % of the truth. The distance in formal errors is printed.
+// must come out within 0.05 % of the truth. The distance in formal errors is printed. Then one
+// night of short blocks from two sites: each site's blocks are joined into one session, and
+// the period comes out within 0.5 %.
 #include <gtest/gtest.h>
 
 #include "test_files.h"
@@ -137,6 +139,97 @@ TEST(AlcdefEndToEnd, DoublePeakedObjectInFortySessionsGetsItsPeriod) {
   EXPECT_GT(error, 0);
   std::printf("period %.8f d, true %.8f d, formal error %.8f d: %.2f formal errors off\n", period,
               kPeriod, error, std::fabs(period - kPeriod) / error);
+  std::filesystem::remove_all(dir);
+}
+
+// ---- One night of short blocks from two sites --------------------------------------------------
+
+constexpr double kNightPeriod = 5.0 / 24;  // days
+constexpr double kNightStart = 2459000.55;
+
+// 0.6 mag from the faintest to the brightest point: two unequal maxima per rotation.
+double NightCurve(double t) {
+  const double phi = (t - kNightStart) * 2 * M_PI / kNightPeriod;
+  return 0.28 * std::cos(2 * phi) + 0.04 * std::cos(phi) + 0.03 * std::sin(phi);
+}
+
+// The blocks of one site: 10 minutes each, one an hour over 7 hours (the two sites half an hour
+// apart), of 5 to 30 points, and one block of 2 points; each site its own zero point.
+enum class NightVariant { kAbsolute, kDifferential, kAlternateFilters };
+
+std::string NightOfSite(const std::string& mpcCode, const std::string& observer, double zeroPoint,
+                        double shift, NightVariant variant, Random& random) {
+  std::string text;
+  char line[160];
+  int blocks = 0;
+  auto block = [&](double first, int count, double length) {
+    const bool red = variant == NightVariant::kAlternateFilters && blocks++ % 2 == 1;
+    text += "STARTMETADATA\nOBJECTNUMBER=90418\nOBJECTNAME=Nuit\nOBSERVERS=" + observer +
+            "\nMPCCODE=" + mpcCode + "\nFILTER=" + (red ? "R" : "C") + "\nMAGBAND=V\n" +
+            "DIFFERMAGS=" + (variant == NightVariant::kDifferential ? "TRUE" : "FALSE") +
+            "\nLTCAPP=NONE\nDELIMITER=PIPE\nENDMETADATA\n";
+    for (int k = 0; k < count; ++k) {
+      const double t = first + length * k / (count - 1);
+      std::snprintf(line, sizeof line, "DATA=%.6f|%.3f|%.3f\n", t,
+                    zeroPoint + NightCurve(t) + kSigma * random.Normal(), kSigma);
+      text += line;
+    }
+    text += "ENDDATA\n";
+  };
+  for (int hour = 0; hour < 8; ++hour) {
+    block(kNightStart + (hour + shift) / 24, 5 + (hour * 11 + static_cast<int>(shift * 10)) % 26,
+          10.0 / 1440);
+  }
+  block(kNightStart + (3.6 + shift) / 24, 2, 2.0 / 1440);
+  return text;
+}
+
+std::string NightFile(NightVariant variant) {
+  Random random;
+  return NightOfSite("A01", "A. Lambert", 7.7, 0.0, variant, random) +
+         NightOfSite("B02", "C. Morel", 8.5, 0.5, variant, random);
+}
+
+TEST(AlcdefEndToEnd, NightOfShortBlocksFromTwoSitesGetsItsPeriod) {
+  const std::filesystem::path dir = ScratchDirectory("palvenor_alcdef_night_");
+  const std::string file = NightFile(NightVariant::kAbsolute);
+  ASSERT_EQ(CountOf(file, "STARTMETADATA"), 18);
+  const int points = CountOf(file, "\nDATA=");
+  std::ofstream(dir / "nuit.txt", std::ios::binary) << file;
+  std::string out;
+  const std::string command = "cd '" + dir.string() + "' && '" PROGRAM_PATH
+                              "' /ALCDEF=nuit.txt,nuit.obs && '" PROGRAM_PATH
+                              "' /FICH=nuit.obs 1 /AUTO < /dev/null";
+  ASSERT_EQ(RunCommand(command, out), 0);
+  EXPECT_NE(out.find("Rien d'omis; 18 blocs joints en 2 sessions; 2 sessions, " +
+                     std::to_string(points) + " mesures\n"),
+            std::string::npos)
+      << out.substr(0, 400);
+  EXPECT_NE(out.find("Nombre de paquets coh\xC3\xA9rents: 2\n"), std::string::npos);
+  const std::size_t at = out.rfind("\nT=");
+  ASSERT_NE(at, std::string::npos) << out.substr(out.size() - std::min<std::size_t>(out.size(), 2000));
+  const double period = std::stod(out.substr(at + 3));
+  EXPECT_NEAR(period, kNightPeriod, 0.005 * kNightPeriod);
+  std::printf("night of short blocks: period %.6f d, true %.6f d (%.2f %% off)\n", period,
+              kNightPeriod, 100 * std::fabs(period / kNightPeriod - 1));
+
+  // The same blocks in alternating filters, or with differential magnitudes, are not joined.
+  // Differential blocks are all left out; in alternating filters the blocks of one filter
+  // still join each other (blocks two hours apart), never across filters: four sessions.
+  std::ofstream(dir / "diff.txt", std::ios::binary) << NightFile(NightVariant::kDifferential);
+  ASSERT_EQ(RunCommand("cd '" + dir.string() + "' && '" PROGRAM_PATH "' /ALCDEF=diff.txt,diff.obs", out), 0);
+  EXPECT_NE(out.find("Omis: 18 sessions trop courtes (" + std::to_string(points) +
+                     " mesures); 0 session, 0 mesure\n"),
+            std::string::npos)
+      << out;
+  std::ofstream(dir / "filtres.txt", std::ios::binary) << NightFile(NightVariant::kAlternateFilters);
+  ASSERT_EQ(RunCommand("cd '" + dir.string() + "' && '" PROGRAM_PATH "' /ALCDEF=filtres.txt,filtres.obs",
+                       out),
+            0);
+  EXPECT_NE(out.find("Rien d'omis; 18 blocs joints en 4 sessions; 4 sessions, " +
+                     std::to_string(points) + " mesures\n"),
+            std::string::npos)
+      << out;
   std::filesystem::remove_all(dir);
 }
 

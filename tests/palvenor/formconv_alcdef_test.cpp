@@ -386,12 +386,15 @@ TEST(AlcdefSessions, BlocksWithoutEndDataEndAtTheNextBlockOrTheEndOfTheFile) {
   EXPECT_NE(converted.console.find("Rien d'omis; 3 sessions, 18 mesures"), std::string::npos);
 }
 
-TEST(AlcdefImport, MissingInputGivesEmptyOutput) {
+TEST(AlcdefImport, MissingInputLeavesTheOutputAsItWas) {
   const std::filesystem::path dir = MakeScratchDirectory();
   WriteWholeFile(dir / "out.obs", "old\n");
-  ImportAlcdef((dir / "missing.txt").string(), (dir / "out.obs").string());
-  EXPECT_TRUE(std::filesystem::exists(dir / "out.obs"));
-  EXPECT_EQ(ReadWholeFile(dir / "out.obs"), "");
+  ConsoleCaptureBegin();
+  EXPECT_EQ(ImportAlcdef((dir / "missing.txt").string(), (dir / "out.obs").string()),
+            AlcdefOutcome::kFailed);
+  EXPECT_EQ(ConsoleCaptureEnd(),
+            "Fichier ALCDEF introuvable ou illisible: " + (dir / "missing.txt").string() + "\n");
+  EXPECT_EQ(ReadWholeFile(dir / "out.obs"), "old\n");
   std::filesystem::remove_all(dir);
 }
 
@@ -399,7 +402,7 @@ TEST(AlcdefImport, UsageWhenANameIsMissing) {
   for (const char* argument : {"/ALCDEF=", "/ALCDEF=in.txt", "/alcdef=in.txt,"}) {
     SCOPED_TRACE(argument);
     ConsoleCaptureBegin();
-    EXPECT_FALSE(HandleAlcdefArgument(argument));
+    EXPECT_EQ(HandleAlcdefArgument(argument), AlcdefOutcome::kUsageShown);
     EXPECT_EQ(ConsoleCaptureEnd(), "/ALCDEF=fentr\x82" "e,fsortie\n");
   }
 }

@@ -10,6 +10,7 @@
 
 #include "formconv_scratch.h"
 #include "palvenor/formconv/form_conversion.h"
+#include "palvenor/formconv/measurement_line.h"
 #include "palvenor/run/console.h"
 
 namespace {
@@ -117,6 +118,39 @@ TEST(FormConversion, StartsWithTheGivenSymbolAndPacket) {
   EXPECT_EQ(output.substr(0, 30), " 4 9 20010401.00000 T 14.300\r\n");
   EXPECT_EQ(output.substr(output.size() - 30), " 1 1 20010401.00000 T 14.300\r\n");
   std::filesystem::remove_all(dir);
+}
+
+// The line that keeps every field within the columns the reader reads (magnitude 23-28, error
+// 30-34): fewer decimals where they are needed, and which values fit exactly.
+TEST(ColumnMeasurementLine, FieldsStayWithinTheirColumns) {
+  struct ColumnCase {
+    double magnitude, error;
+    const char* line;  // nullptr: does not fit
+    bool exact;        // the magnitude and the error fit exactly
+  };
+  const ColumnCase cases[] = {
+      {14.321, 0.012, " 1 2 20010401.00000 T 14.321 0.012", true},
+      {-9.999, 9.999, " 1 2 20010401.00000 T -9.999 9.999", true},
+      {-12.6, 12.5, " 1 2 20010401.00000 T -12.60 12.50", true},
+      {1004, 0, " 1 2 20010401.00000 T 1004.0", true},
+      {100.5, 100, " 1 2 20010401.00000 T 100.50 100.0", true},
+      {-12.634, 10.005, " 1 2 20010401.00000 T -12.63 10.01", false},
+      {-99999, 99999, " 1 2 20010401.00000 T -99999 99999", true},
+      {-100000, 0, nullptr, false},
+      {14.0, 123456, nullptr, false},
+  };
+  for (const ColumnCase& c : cases) {
+    SCOPED_TRACE(c.magnitude);
+    std::string line = "untouched";
+    EXPECT_EQ(ColumnMeasurementLine(1, 2, 2452000.5, 'T', c.magnitude, c.error, line),
+              c.line != nullptr);
+    EXPECT_EQ(line, c.line != nullptr ? c.line : "untouched");
+    EXPECT_EQ(FitsColumnsExactly(c.magnitude, kMagnitudeColumns) &&
+                  (c.error == 0 || FitsColumnsExactly(c.error, kErrorColumns)),
+              c.exact);
+  }
+  std::string line;
+  EXPECT_FALSE(ColumnMeasurementLine(1, 2, 1e9, 'T', 14.0, 0, line));  // a year of 7 digits
 }
 
 }  // namespace
