@@ -8,6 +8,7 @@
 
 #include "palvenor/astro/ask_real.h"
 #include "palvenor/astro/text.h"
+#include "palvenor/fit/degree_choice.h"
 #include "palvenor/fit/fit_records.h"
 #include "palvenor/fit/fourier_fit.h"
 #include "palvenor/fit/scan_plot.h"
@@ -143,6 +144,30 @@ static ScanTracker RunTrials(const FitModel& model, const ScanGrid& grid, std::F
   return tracker;
 }
 
+ScanTracker ScanTrialWindows(const FitModel& model, const ScanGrid& grid,
+                             const std::vector<TrialWindow>& windows) {
+  ScanData data;
+  if (!scanSettings.reference) PrepareScanData(model, observationStore, data);
+  ScanTracker all;
+  bool any = false;
+  std::vector<double> scatters;
+  for (const TrialWindow& window : windows) {
+    ScanTracker tracker;
+    for (int64_t first = window.first; first <= window.last; first += kTrialsPerWindow) {
+      const int32_t last = static_cast<int32_t>(std::min<int64_t>(window.last, first + kTrialsPerWindow - 1));
+      ComputeScatters(model, data, grid, static_cast<int32_t>(first), last, scatters);
+      for (int32_t m = static_cast<int32_t>(first); m <= last; ++m) {
+        TrackTrial(tracker, m - window.first, TrialPeriod(grid, m), scatters[m - first]);
+      }
+    }
+    // Windows come in trial order: on equal scatters the shorter period stays the best.
+    if (!any || tracker.best.scatter < all.best.scatter) all.best = tracker.best;
+    any = true;
+    for (int i = 1; i <= tracker.minima.count; ++i) InsertMinimum(all.minima, tracker.minima.entry[i]);
+  }
+  return all;
+}
+
 static void WriteText(std::FILE* file, const std::string& text) {
   if (file) std::fwrite(text.data(), 1, text.size(), file);
 }
@@ -172,10 +197,25 @@ double ScanPeriods() {
   std::FILE* plot = CreateFile(PlotFileName(kScanPlot));
   WriteText(plot, ScanPlotStart());
   PrepareScanRows(model, observationStore);
-  const ScanTracker tracker = RunTrials(model, grid, plot);
-  // The fit starts from the solution of the last trial.
-  if (!scanSettings.reference) {
+  ScanTracker tracker = RunTrials(model, grid, plot);
+  const bool chooseDegree = runOptions.autoMode && objectInfo.degreeByData;
+  if (chooseDegree) {
+    const DegreeChoice choice = ChooseSearchDegree(model, grid, tracker);
+    model.degree = choice.degree;
+    tracker = choice.tracker;
+    objectInfo.searchDegree = static_cast<int16_t>(choice.degree);
+    // The fit has at least the harmonics that the data showed.
+    objectInfo.fitDegree = std::max(objectInfo.fitDegree, objectInfo.searchDegree);
+  }
+  // The fit starts from the solution of the last trial (of the chosen degree).
+  if (!scanSettings.reference || chooseDegree) {
     ScanScatterReference(model, grid, grid.steps, observationStore, coefficientTable, covarianceMatrix);
+  }
+  // Nothing of the trials of other degrees stays above the chosen degree's entries.
+  if (chooseDegree) {
+    for (int i = model.packets + 2 * model.degree + 1; i <= kMaxCoefficients; ++i) {
+      coefficientTable.entry[i] = CoefficientEntry{};
+    }
   }
   WriteText(plot, ScanPlotFinish(grid, tracker, objectInfo.name, EpochText));
   if (plot) std::fclose(plot);

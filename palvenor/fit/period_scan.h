@@ -6,7 +6,9 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "palvenor/fit/fourier_fit.h"
 #include "palvenor/fit/scan_grid.h"
 
 inline constexpr int kMaxScanMinima = 23;
@@ -59,9 +61,26 @@ struct ScanOutcome {
 };
 extern ScanOutcome scanOutcome;
 
+// A stretch of trials m = first..last of a grid.
+struct TrialWindow {
+  int32_t first = 0;
+  int32_t last = 0;
+};
+
+// The trials of `windows` (in increasing order, not overlapping) at the degree of `model`,
+// without console progress or plot. Each window is tracked on its own (a local minimum needs
+// both neighbours inside its window); the best is the smallest scatter of all (the shorter
+// period on ties) and the minima of all windows go into one list. The store's work rows must
+// have been prepared (PrepareScanRows) for the packets of `model`.
+ScanTracker ScanTrialWindows(const FitModel& model, const ScanGrid& grid,
+                             const std::vector<TrialWindow>& windows);
+
 // Asks for the range (or takes the automatic one), scans, writes the plot of letter position 7
 // and the console lines, and returns the best period (days). In the automatic mode sets
-// ObjectInfo.keepPeriod. Leaves the solution of the last trial in entries 1..Z + 2H of the
+// ObjectInfo.keepPeriod. With DRA, in the automatic mode, the search degree is then chosen by
+// the data (degree_choice.h): ObjectInfo.searchDegree, and the fit degree when it is lower,
+// become the chosen degree, and the plot's markers and table, the returned period and
+// scanOutcome are those of its scan. Leaves the solution of the last trial in entries 1..Z + 2H of the
 // coefficient table and in the covariance matrix. A range that cannot be scanned (all
 // measurements at one time) writes a short message and returns the nominal period.
 double ScanPeriods();

@@ -31,7 +31,7 @@ static constexpr double kModifiedJulianDayZero = 2400000.5;
 // The settings of a converted ALCDEF object: a search of degree 2 with the fundamental, a fit
 // of degree 3, and BIM, the doubling of a best period whose curve has a single maximum.
 static constexpr const char* kAlcdefSettings[] = {
-    "PER", "DER 2", "DEA 3", "BIM", "EXP 1.0", "REM Provisoire", "CAT 1",
+    "PER", "DER 2", "DEA 3", "BIM", "DRA", "EXP 1.0", "REM Provisoire", "CAT 1",
 };
 
 // The metadata of one block that the conversion uses.

@@ -300,6 +300,8 @@ static void HandleObjectLine(const std::string& keyword, const std::string& line
     object.manualOnly = !object.manualOnly;
   } else if (keyword == "BIM") {
     object.bimodal = !object.bimodal;
+  } else if (keyword == "DRA") {
+    object.degreeByData = !object.degreeByData;
   } else if (keyword == "SSP") {
     state.suppressPoints = !state.suppressPoints;
   } else if (keyword == "COU") {

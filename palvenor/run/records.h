@@ -70,6 +70,7 @@ struct ObjectInfo {
   bool keepPeriod = false;       // POP
   bool manualOnly = false;       // PMA
   bool bimodal = false;          // BIM: in /AUTO a best period whose curve has one maximum is doubled
+  bool degreeByData = false;     // DRA: in /AUTO the scan raises the search degree while the data ask for it
 };
 
 // Up to 15 observers; the 15th collects every further one as "Autres personnes".

@@ -1,0 +1,143 @@
+// The search degree chosen by the data: the scans above DER around the deepest minima, the
+// nested F-test of the extra harmonics, the phase coverage, and the console lines.
+#include "palvenor/fit/degree_choice.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "palvenor/astro/numbers.h"
+#include "palvenor/astro/text.h"
+#include "palvenor/fit/f_test.h"
+#include "palvenor/run/console.h"
+
+DegreeChoiceSettings degreeChoiceSettings;
+
+int CoveredPhaseBins(const ObservationStore& store, double epoch, double period) {
+  if (!(period > 0)) return 0;
+  bool held[kPhaseBins] = {};
+  for (int i = 1; i <= store.count; ++i) {
+    const Observation& obs = store.observation[i];
+    if (obs.flag == 'X') continue;  // as in the scan: only its packet's zero point
+    const long double cycles = (static_cast<long double>(obs.time) - epoch) / period;
+    long double phase = cycles - std::floor(cycles);
+    if (!(phase >= 0)) continue;  // not finite
+    int bin = static_cast<int>(phase * kPhaseBins);
+    held[std::min(bin, kPhaseBins - 1)] = true;
+  }
+  return static_cast<int>(std::count(held, held + kPhaseBins, true));
+}
+
+int32_t NearestTrial(const ScanGrid& grid, double period) {
+  const long double m = (1.0L / grid.tMin - 1.0L / period) *
+                        (static_cast<long double>(grid.span) * grid.fineness);
+  if (!(m > 0)) return 0;
+  if (!(m < grid.steps)) return grid.steps;
+  return static_cast<int32_t>(RoundHalfEven(m));
+}
+
+std::vector<TrialWindow> WindowsAround(const ScanGrid& grid, const std::vector<double>& periods,
+                                       int32_t halfWidth) {
+  std::vector<TrialWindow> raw;
+  for (double period : periods) {
+    const int32_t m = NearestTrial(grid, period);
+    raw.push_back({std::max<int32_t>(0, m - halfWidth),
+                   static_cast<int32_t>(std::min<int64_t>(grid.steps, int64_t{m} + halfWidth))});
+  }
+  std::sort(raw.begin(), raw.end(),
+            [](const TrialWindow& a, const TrialWindow& b) { return a.first < b.first; });
+  std::vector<TrialWindow> merged;
+  for (const TrialWindow& w : raw) {
+    if (!merged.empty() && int64_t{w.first} <= int64_t{merged.back().last} + 1) {
+      merged.back().last = std::max(merged.back().last, w.last);
+    } else {
+      merged.push_back(w);
+    }
+  }
+  return merged;
+}
+
+static std::string ProbabilityText(double p) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1e", p);
+  return text;
+}
+
+std::string DegreeTrialText(const DegreeTrial& trial) {
+  std::string text = "Degr\x82 " + IntToText(trial.degree, 0) + ": T=" +
+                     RealToText(trial.best.period, 0, 8) + " f=" +
+                     RealToText(trial.best.scatter, 0, 3);
+  if (trial.verdict == DegreeVerdict::kStart) return text;
+  text += " p=" + ProbabilityText(trial.probability) + " phase " +
+          IntToText(trial.coveredBins, 0) + "/" + IntToText(kPhaseBins, 0) + ": ";
+  switch (trial.verdict) {
+    case DegreeVerdict::kTaken:
+      return text + "retenu";
+    case DegreeVerdict::kNotSignificant:
+      return text + "non retenu, harmoniques non significatives";
+    case DegreeVerdict::kLongerThanData:
+      return text + "non retenu, p\x82riode plus longue que les mesures";
+    case DegreeVerdict::kPhaseNotCovered:
+      return text + "non retenu, phase mal couverte";
+    case DegreeVerdict::kStart:
+      break;
+  }
+  return text;
+}
+
+static DegreeVerdict Verdict(const DegreeTrial& trial, double span) {
+  if (!(trial.probability < kHarmonicSignificance)) return DegreeVerdict::kNotSignificant;
+  if (trial.best.period > span) return DegreeVerdict::kLongerThanData;
+  if (trial.coveredBins < kCoveredBinsNeeded) return DegreeVerdict::kPhaseNotCovered;
+  return DegreeVerdict::kTaken;
+}
+
+// The sum of squares behind a scatter f of the scan (f^2 = sum / count).
+static double SumOfSquares(double scatter, int count) { return scatter * scatter * count; }
+
+DegreeChoice ChooseSearchDegree(const FitModel& model, const ScanGrid& grid,
+                                const ScanTracker& first) {
+  const int count = observationStore.count;
+  DegreeChoice choice;
+  choice.degree = model.degree;
+  choice.tracker = first;
+  DegreeTrial& start = choice.trial[choice.tried++];
+  start = {model.degree, first.best, 1,
+           CoveredPhaseBins(observationStore, model.epoch, first.best.period),
+           DegreeVerdict::kStart};
+  // On a screen the scan's last progress report stays above the lines.
+  if (ConsoleIsTerminal()) ConsoleWriteLine();
+  ConsoleWriteLine(DegreeTrialText(start));
+  // Candidates: the minima and the best of the scan of degree DER.
+  std::vector<double> candidates;
+  for (int i = 1; i <= first.minima.count; ++i) candidates.push_back(first.minima.entry[i].period);
+  candidates.push_back(first.best.period);
+  const int32_t halfWidth =
+      std::max<int32_t>(1, static_cast<int32_t>(RoundHalfEven(grid.fineness / 4.0L)));
+  for (int degree = model.degree + 1; degree <= kMaxChosenDegree; ++degree) {
+    const int unknowns = model.packets + 2 * degree;
+    if (count <= unknowns + 1) break;  // no degree of freedom left for the test
+    FitModel higher = model;
+    higher.degree = degree;
+    std::vector<double> around = candidates;
+    around.push_back(choice.tracker.best.period);
+    const std::vector<TrialWindow> windows =
+        degreeChoiceSettings.fullScans ? std::vector<TrialWindow>{{0, grid.steps}}
+                                       : WindowsAround(grid, around, halfWidth);
+    const ScanTracker tracker = ScanTrialWindows(higher, grid, windows);
+    DegreeTrial& trial = choice.trial[choice.tried++];
+    trial.degree = degree;
+    trial.best = tracker.best;
+    trial.probability = NestedFTestProbability(
+        SumOfSquares(choice.tracker.best.scatter, count), model.packets + 2 * choice.degree,
+        SumOfSquares(tracker.best.scatter, count), unknowns, count);
+    trial.coveredBins = CoveredPhaseBins(observationStore, model.epoch, tracker.best.period);
+    trial.verdict = Verdict(trial, grid.span);
+    ConsoleWriteLine(DegreeTrialText(trial));
+    if (trial.verdict != DegreeVerdict::kTaken) break;
+    choice.degree = degree;
+    choice.tracker = tracker;
+  }
+  ConsoleWriteLine("Degr\x82 de recherche choisi: " + IntToText(choice.degree, 0));
+  return choice;
+}

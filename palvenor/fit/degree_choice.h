@@ -1,0 +1,86 @@
+// The search degree chosen by the data (the DRA keyword, in the automatic mode).
+//
+// Observers raise the order of the Fourier series until the fit no longer improves
+// significantly. After the scan of degree DER the scan is made at DER + 1, DER + 2 ... up to
+// degree 6, and the degree goes up while both hold at the higher degree's best period P:
+//  - its extra harmonics are significant: the nested F-test of its sum of squares at P against
+//    the sum of squares of the lower degree at the lower degree's own best period (its best fit
+//    anywhere on the grid, so the test is never easier than at one common period), each model
+//    with its unknowns (Z zero points and 2H harmonic coefficients), gives p < 0.001;
+//  - the data cover the phase at P: at least 16 of 20 bins of phase hold a fitted measurement,
+//    and P is not longer than the time span of the measurements (a longer period has part of
+//    its cycle never observed, however the bins fall).
+// The first degree that fails ends the rule; the degree before it is chosen, and the best period
+// of its scan is the scan's result. The console shows one line per degree tried and the degree
+// chosen.
+//
+// The scans above DER are made around the deepest minima only: the trials within a quarter of
+// the fineness (a quarter of a rotation of phase drift over the span) of each minimum of the
+// DER scan's list, of its best period and of the best period of the degree below. A full scan of
+// degree 6 costs about ten scans of degree 2; the windows cost a few per cent of one. The minima
+// list of a degree above DER holds the local minima inside these windows.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "palvenor/fit/fourier_fit.h"
+#include "palvenor/fit/period_scan.h"
+#include "palvenor/fit/scan_grid.h"
+#include "palvenor/run/records.h"
+
+inline constexpr int kMaxChosenDegree = 6;
+inline constexpr double kHarmonicSignificance = 0.001;  // p below it: the harmonics are real
+inline constexpr int kPhaseBins = 20;
+inline constexpr int kCoveredBinsNeeded = 16;  // 80 % of the cycle
+
+// How the scans above DER are made: around the minima (the program) or over the whole grid
+// (tests and benchmarks compare the two).
+struct DegreeChoiceSettings {
+  bool fullScans = false;
+};
+extern DegreeChoiceSettings degreeChoiceSettings;
+
+// The number of the kPhaseBins bins of phase (t - epoch) / period, taken modulo 1, that hold at
+// least one measurement that the scan fits to the harmonics (not "X").
+int CoveredPhaseBins(const ObservationStore& store, double epoch, double period);
+
+// The trial number of the grid nearest to `period`, within 0..N.
+int32_t NearestTrial(const ScanGrid& grid, double period);
+
+// Windows of trials from m - halfWidth to m + halfWidth around the trials nearest to `periods`,
+// within 0..N, sorted and merged where they touch or overlap.
+std::vector<TrialWindow> WindowsAround(const ScanGrid& grid, const std::vector<double>& periods,
+                                       int32_t halfWidth);
+
+enum class DegreeVerdict {
+  kStart,            // the degree DER, scanned as without the keyword
+  kTaken,            // significant and covered
+  kNotSignificant,   // p not below kHarmonicSignificance
+  kLongerThanData,   // the best period is longer than the span of the measurements
+  kPhaseNotCovered,  // fewer than kCoveredBinsNeeded bins of phase hold a measurement
+};
+
+// One degree tried.
+struct DegreeTrial {
+  int degree = 0;
+  ScanTrial best;
+  double probability = 1;  // of the nested F-test against the degree below
+  int coveredBins = 0;
+  DegreeVerdict verdict = DegreeVerdict::kStart;
+};
+
+// The console line of one degree tried.
+std::string DegreeTrialText(const DegreeTrial& trial);
+
+struct DegreeChoice {
+  int degree = 0;        // the chosen degree
+  ScanTracker tracker;   // its scan: best and minima
+  int tried = 0;         // entries 0..tried - 1 of `trial`
+  DegreeTrial trial[kMaxChosenDegree + 1];
+};
+
+// The rule on the scan `first` of `model` (degree DER) over `grid`, on the measurements of the
+// store (work rows prepared by PrepareScanRows). Writes the console lines.
+DegreeChoice ChooseSearchDegree(const FitModel& model, const ScanGrid& grid,
+                                const ScanTracker& first);
