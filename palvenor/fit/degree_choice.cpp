@@ -13,6 +13,11 @@
 
 DegreeChoiceSettings degreeChoiceSettings;
 
+// A curve whose even harmonics dominate shows at half its period at a low degree, one whose
+// third harmonic dominates at a third of it, and a higher degree can fit one and a half times
+// a period: the higher degree is scanned around these multiples of every candidate.
+static constexpr double kCandidateMultiples[] = {0.5, 1, 1.5, 2, 3};
+
 int CoveredPhaseBins(const ObservationStore& store, double epoch, double period) {
   if (!(period > 0)) return 0;
   bool held[kPhaseBins] = {};
@@ -57,6 +62,18 @@ std::vector<TrialWindow> WindowsAround(const ScanGrid& grid, const std::vector<d
   return merged;
 }
 
+// The periods and their multiples by kCandidateMultiples that lie within the grid.
+static std::vector<double> WithMultiples(const std::vector<double>& periods, const ScanGrid& grid) {
+  std::vector<double> out;
+  for (double period : periods) {
+    for (double factor : kCandidateMultiples) {
+      const double candidate = period * factor;
+      if (candidate >= grid.tMin && candidate <= grid.tMax) out.push_back(candidate);
+    }
+  }
+  return out;
+}
+
 static std::string ProbabilityText(double p) {
   char text[32];
   std::snprintf(text, sizeof text, "%.1e", p);
@@ -75,8 +92,8 @@ std::string DegreeTrialText(const DegreeTrial& trial) {
       return text + "retenu";
     case DegreeVerdict::kNotSignificant:
       return text + "non retenu, harmoniques non significatives";
-    case DegreeVerdict::kLongerThanData:
-      return text + "non retenu, p\x82riode plus longue que les mesures";
+    case DegreeVerdict::kNotRepeated:
+      return text + "non retenu, mesures sur moins de 1.2 p\x82riode";
     case DegreeVerdict::kPhaseNotCovered:
       return text + "non retenu, phase mal couverte";
     case DegreeVerdict::kStart:
@@ -87,7 +104,7 @@ std::string DegreeTrialText(const DegreeTrial& trial) {
 
 static DegreeVerdict Verdict(const DegreeTrial& trial, double span) {
   if (!(trial.probability < kHarmonicSignificance)) return DegreeVerdict::kNotSignificant;
-  if (trial.best.period > span) return DegreeVerdict::kLongerThanData;
+  if (trial.best.period * kRepeatedCycles > span) return DegreeVerdict::kNotRepeated;
   if (trial.coveredBins < kCoveredBinsNeeded) return DegreeVerdict::kPhaseNotCovered;
   return DegreeVerdict::kTaken;
 }
@@ -113,7 +130,7 @@ DegreeChoice ChooseSearchDegree(const FitModel& model, const ScanGrid& grid,
   for (int i = 1; i <= first.minima.count; ++i) candidates.push_back(first.minima.entry[i].period);
   candidates.push_back(first.best.period);
   const int32_t halfWidth =
-      std::max<int32_t>(1, static_cast<int32_t>(RoundHalfEven(grid.fineness / 4.0L)));
+      std::max<int32_t>(1, static_cast<int32_t>(RoundHalfEven(grid.fineness / 8.0L)));
   for (int degree = model.degree + 1; degree <= kMaxChosenDegree; ++degree) {
     const int unknowns = model.packets + 2 * degree;
     if (count <= unknowns + 1) break;  // no degree of freedom left for the test
@@ -121,6 +138,7 @@ DegreeChoice ChooseSearchDegree(const FitModel& model, const ScanGrid& grid,
     higher.degree = degree;
     std::vector<double> around = candidates;
     around.push_back(choice.tracker.best.period);
+    around = WithMultiples(around, grid);
     const std::vector<TrialWindow> windows =
         degreeChoiceSettings.fullScans ? std::vector<TrialWindow>{{0, grid.steps}}
                                        : WindowsAround(grid, around, halfWidth);

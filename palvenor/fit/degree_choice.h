@@ -8,17 +8,21 @@
 //    anywhere on the grid, so the test is never easier than at one common period), each model
 //    with its unknowns (Z zero points and 2H harmonic coefficients), gives p < 0.001;
 //  - the data cover the phase at P: at least 16 of 20 bins of phase hold a fitted measurement,
-//    and P is not longer than the time span of the measurements (a longer period has part of
-//    its cycle never observed, however the bins fall).
+//    and the measurements span at least 1.2 P, so that a fifth of the cycle is seen twice (a
+//    period longer than the span has part of its cycle never observed, however the bins fall,
+//    and one barely shorter is not checked by any repetition; a higher degree fits any curve of
+//    one night at such a period).
 // The first degree that fails ends the rule; the degree before it is chosen, and the best period
 // of its scan is the scan's result. The console shows one line per degree tried and the degree
 // chosen.
 //
-// The scans above DER are made around the deepest minima only: the trials within a quarter of
-// the fineness (a quarter of a rotation of phase drift over the span) of each minimum of the
-// DER scan's list, of its best period and of the best period of the degree below. A full scan of
-// degree 6 costs about ten scans of degree 2; the windows cost a few per cent of one. The minima
-// list of a degree above DER holds the local minima inside these windows.
+// The scans above DER are made around candidates only: the minima of the DER scan's list, its
+// best period and the best period of the degree below, each taken 1/2, 1, 3/2, 2 and 3 times
+// (a curve whose even harmonics dominate shows at half its period at a low degree, one whose
+// third harmonic dominates at a third), within the grid. Around each the trials within an
+// eighth of the fineness (1/8 of a rotation of phase drift over the span) are scanned. A full
+// scan of degree 6 costs about ten scans of degree 2; the windows cost a few per cent of one.
+// The minima list of a degree above DER holds the local minima inside these windows.
 #pragma once
 
 #include <string>
@@ -33,6 +37,7 @@ inline constexpr int kMaxChosenDegree = 6;
 inline constexpr double kHarmonicSignificance = 0.001;  // p below it: the harmonics are real
 inline constexpr int kPhaseBins = 20;
 inline constexpr int kCoveredBinsNeeded = 16;  // 80 % of the cycle
+inline constexpr double kRepeatedCycles = 1.2;  // cycles the span of the measurements must hold
 
 // How the scans above DER are made: around the minima (the program) or over the whole grid
 // (tests and benchmarks compare the two).
@@ -57,7 +62,7 @@ enum class DegreeVerdict {
   kStart,            // the degree DER, scanned as without the keyword
   kTaken,            // significant and covered
   kNotSignificant,   // p not below kHarmonicSignificance
-  kLongerThanData,   // the best period is longer than the span of the measurements
+  kNotRepeated,      // the measurements span less than kRepeatedCycles best periods
   kPhaseNotCovered,  // fewer than kCoveredBinsNeeded bins of phase hold a measurement
 };
 
