@@ -3,7 +3,9 @@
 #include "palvenor/fit/period_scan.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <thread>
 #include <vector>
 
 #include "palvenor/astro/ask_real.h"
@@ -144,20 +146,73 @@ static ScanTracker RunTrials(const FitModel& model, const ScanGrid& grid, std::F
   return tracker;
 }
 
+// The scatters of every window, in pieces of kWindowPiece trials from the window's start shared
+// among the threads: a window is less than one stretch of the fast path, and its trials near a
+// deep minimum often go to the reference, which would leave them to one thread.
+inline constexpr int32_t kWindowPiece = 16;
+
+static std::vector<std::vector<double>> WindowScatters(const FitModel& model, const ScanData& data,
+                                                       const ScanGrid& grid,
+                                                       const std::vector<TrialWindow>& windows) {
+  std::vector<std::vector<double>> scatters(windows.size());
+  for (std::size_t w = 0; w < windows.size(); ++w) {
+    scatters[w].resize(static_cast<std::size_t>(windows[w].last - windows[w].first) + 1);
+  }
+  if (scanSettings.reference) {  // the solver works on the store's rows: one window after another
+    for (std::size_t w = 0; w < windows.size(); ++w) {
+      ComputeScatters(model, data, grid, windows[w].first, windows[w].last, scatters[w]);
+    }
+    return scatters;
+  }
+  struct Piece {
+    std::size_t window;
+    int32_t first, last;
+  };
+  std::vector<Piece> pieces;
+  for (std::size_t w = 0; w < windows.size(); ++w) {
+    for (int64_t first = windows[w].first; first <= windows[w].last; first += kWindowPiece) {
+      pieces.push_back({w, static_cast<int32_t>(first),
+                        static_cast<int32_t>(std::min<int64_t>(windows[w].last, first + kWindowPiece - 1))});
+    }
+  }
+  int threads = scanSettings.threads > 0 ? scanSettings.threads
+                                         : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  threads = std::min<int>(threads, static_cast<int>(pieces.size()));
+  std::atomic<std::size_t> next{0};
+  auto work = [&] {
+    for (std::size_t p; (p = next.fetch_add(1)) < pieces.size();) {
+      const Piece& piece = pieces[p];
+      ScanScatterBlock(data, grid, piece.first, piece.last,
+                       scatters[piece.window].data() + (piece.first - windows[piece.window].first));
+    }
+  };
+  std::vector<std::thread> pool;
+  for (int t = 1; t < threads; ++t) pool.emplace_back(work);
+  work();
+  for (std::thread& thread : pool) thread.join();
+  return scatters;
+}
+
 ScanTracker ScanTrialWindows(const FitModel& model, const ScanGrid& grid,
                              const std::vector<TrialWindow>& windows) {
   ScanData data;
   if (!scanSettings.reference) PrepareScanData(model, observationStore, data);
   ScanTracker all;
   bool any = false;
-  std::vector<double> scatters;
-  for (const TrialWindow& window : windows) {
+  // A whole-grid window goes through the fast path on every thread, in parts.
+  const bool whole = windows.size() == 1;
+  const std::vector<std::vector<double>> scatters =
+      whole ? std::vector<std::vector<double>>{} : WindowScatters(model, data, grid, windows);
+  std::vector<double> part;
+  for (std::size_t w = 0; w < windows.size(); ++w) {
+    const TrialWindow& window = windows[w];
     ScanTracker tracker;
     for (int64_t first = window.first; first <= window.last; first += kTrialsPerWindow) {
       const int32_t last = static_cast<int32_t>(std::min<int64_t>(window.last, first + kTrialsPerWindow - 1));
-      ComputeScatters(model, data, grid, static_cast<int32_t>(first), last, scatters);
+      if (whole) ComputeScatters(model, data, grid, static_cast<int32_t>(first), last, part);
       for (int32_t m = static_cast<int32_t>(first); m <= last; ++m) {
-        TrackTrial(tracker, m - window.first, TrialPeriod(grid, m), scatters[m - first]);
+        const double scatter = whole ? part[m - first] : scatters[w][m - window.first];
+        TrackTrial(tracker, m - window.first, TrialPeriod(grid, m), scatter);
       }
     }
     // Windows come in trial order: on equal scatters the shorter period stays the best.
