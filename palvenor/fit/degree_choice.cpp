@@ -9,6 +9,7 @@
 #include "palvenor/astro/numbers.h"
 #include "palvenor/astro/text.h"
 #include "palvenor/fit/f_test.h"
+#include "palvenor/fit/period_reliability.h"
 #include "palvenor/run/console.h"
 
 DegreeChoiceSettings degreeChoiceSettings;
@@ -17,21 +18,6 @@ DegreeChoiceSettings degreeChoiceSettings;
 // third harmonic dominates at a third of it, and a higher degree can fit one and a half times
 // a period: the higher degree is scanned around these multiples of every candidate.
 static constexpr double kCandidateMultiples[] = {0.5, 1, 1.5, 2, 3};
-
-int CoveredPhaseBins(const ObservationStore& store, double epoch, double period) {
-  if (!(period > 0)) return 0;
-  bool held[kPhaseBins] = {};
-  for (int i = 1; i <= store.count; ++i) {
-    const Observation& obs = store.observation[i];
-    if (obs.flag == 'X') continue;  // as in the scan: only its packet's zero point
-    const long double cycles = (static_cast<long double>(obs.time) - epoch) / period;
-    long double phase = cycles - std::floor(cycles);
-    if (!(phase >= 0)) continue;  // not finite
-    int bin = static_cast<int>(phase * kPhaseBins);
-    held[std::min(bin, kPhaseBins - 1)] = true;
-  }
-  return static_cast<int>(std::count(held, held + kPhaseBins, true));
-}
 
 int32_t NearestTrial(const ScanGrid& grid, double period) {
   const long double m = (1.0L / grid.tMin - 1.0L / period) *
@@ -86,7 +72,7 @@ std::string DegreeTrialText(const DegreeTrial& trial) {
                      RealToText(trial.best.scatter, 0, 3);
   if (trial.verdict == DegreeVerdict::kStart) return text;
   text += " p=" + ProbabilityText(trial.probability) + " phase " +
-          IntToText(trial.coveredBins, 0) + "/" + IntToText(kPhaseBins, 0) + ": ";
+          IntToText(trial.coveredBins, 0) + "/" + IntToText(kCoverageBins, 0) + ": ";
   switch (trial.verdict) {
     case DegreeVerdict::kTaken:
       return text + "retenu";
@@ -109,6 +95,12 @@ static DegreeVerdict Verdict(const DegreeTrial& trial, double span) {
   return DegreeVerdict::kTaken;
 }
 
+// The bins of phase that hold a measurement of the shape fit, at `period`.
+static int CoveredBins(double epoch, double period) {
+  const PhaseCoverage coverage = FoldedCoverage(observationStore, epoch, period);
+  return static_cast<int>(std::lround(coverage.covered * kCoverageBins));
+}
+
 // The sum of squares behind a scatter f of the scan (f^2 = sum / count).
 static double SumOfSquares(double scatter, int count) { return scatter * scatter * count; }
 
@@ -119,8 +111,7 @@ DegreeChoice ChooseSearchDegree(const FitModel& model, const ScanGrid& grid,
   choice.degree = model.degree;
   choice.tracker = first;
   DegreeTrial& start = choice.trial[choice.tried++];
-  start = {model.degree, first.best, 1,
-           CoveredPhaseBins(observationStore, model.epoch, first.best.period),
+  start = {model.degree, first.best, 1, CoveredBins(model.epoch, first.best.period),
            DegreeVerdict::kStart};
   // On a screen the scan's last progress report stays above the lines.
   if (ConsoleIsTerminal()) ConsoleWriteLine();
@@ -149,7 +140,7 @@ DegreeChoice ChooseSearchDegree(const FitModel& model, const ScanGrid& grid,
     trial.probability = NestedFTestProbability(
         SumOfSquares(choice.tracker.best.scatter, count), model.packets + 2 * choice.degree,
         SumOfSquares(tracker.best.scatter, count), unknowns, count);
-    trial.coveredBins = CoveredPhaseBins(observationStore, model.epoch, tracker.best.period);
+    trial.coveredBins = CoveredBins(model.epoch, tracker.best.period);
     trial.verdict = Verdict(trial, grid.span);
     ConsoleWriteLine(DegreeTrialText(trial));
     if (trial.verdict != DegreeVerdict::kTaken) break;

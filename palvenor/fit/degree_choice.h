@@ -7,7 +7,8 @@
 //    the sum of squares of the lower degree at the lower degree's own best period (its best fit
 //    anywhere on the grid, so the test is never easier than at one common period), each model
 //    with its unknowns (Z zero points and 2H harmonic coefficients), gives p < 0.001;
-//  - the data cover the phase at P: at least 16 of 20 bins of phase hold a fitted measurement,
+//  - the data cover the phase at P: at least 16 of the 20 bins of phase of FoldedCoverage
+//    (period_reliability.h) hold a measurement of the shape fit,
 //    and the measurements span at least 1.2 P, so that a fifth of the cycle is seen twice (a
 //    period longer than the span has part of its cycle never observed, however the bins fall,
 //    and one barely shorter is not checked by any repetition; a higher degree fits any curve of
@@ -35,8 +36,7 @@
 
 inline constexpr int kMaxChosenDegree = 6;
 inline constexpr double kHarmonicSignificance = 0.001;  // p below it: the harmonics are real
-inline constexpr int kPhaseBins = 20;
-inline constexpr int kCoveredBinsNeeded = 16;  // 80 % of the cycle
+inline constexpr int kCoveredBinsNeeded = 16;  // of the 20 bins of FoldedCoverage: 80 %
 inline constexpr double kRepeatedCycles = 1.2;  // cycles the span of the measurements must hold
 
 // How the scans above DER are made: around the minima (the program) or over the whole grid
@@ -45,10 +45,6 @@ struct DegreeChoiceSettings {
   bool fullScans = false;
 };
 extern DegreeChoiceSettings degreeChoiceSettings;
-
-// The number of the kPhaseBins bins of phase (t - epoch) / period, taken modulo 1, that hold at
-// least one measurement that the scan fits to the harmonics (not "X").
-int CoveredPhaseBins(const ObservationStore& store, double epoch, double period);
 
 // The trial number of the grid nearest to `period`, within 0..N.
 int32_t NearestTrial(const ScanGrid& grid, double period);
@@ -71,7 +67,7 @@ struct DegreeTrial {
   int degree = 0;
   ScanTrial best;
   double probability = 1;  // of the nested F-test against the degree below
-  int coveredBins = 0;
+  int coveredBins = 0;     // of the kCoverageBins bins of phase
   DegreeVerdict verdict = DegreeVerdict::kStart;
 };
 

@@ -1,4 +1,4 @@
-// The search degree chosen by the data (DRA): the phase bins, the windows of trials, the console
+// The search degree chosen by the data (DRA): the windows of trials, the console
 // lines, the keyword, and the rule on synthetic objects, in the program (the scans above DER
 // around the candidates, against full scans) and through the built palvenor.
 #include <gtest/gtest.h>
@@ -27,26 +27,6 @@ namespace {
 constexpr double kEpoch = 2452002.5;
 
 // ---- Phase bins, windows, console lines, keyword --------------------------------------------
-
-TEST(DegreeChoice, CoveredPhaseBins) {
-  ResetRunRecords();
-  CreateObservationStore(observationStore);
-  // Phases 0.01, 0.06, 0.51, 0.99 and one cycle later 0.02 (bin 0 again); an "X" point at
-  // 0.33 does not count, a lower-case flag does (the scan fits it).
-  const double phases[] = {0.01, 0.06, 0.51, 0.99, 1.02, 0.33, 0.76};
-  const char flags[] = {' ', ' ', 'T', ' ', ' ', 'X', 'x'};
-  observationStore.count = 7;
-  for (int i = 1; i <= 7; ++i) {
-    observationStore.observation[i].time = kEpoch + 0.5 * phases[i - 1];
-    observationStore.observation[i].flag = flags[i - 1];
-  }
-  EXPECT_EQ(CoveredPhaseBins(observationStore, kEpoch, 0.5), 5);  // bins 0, 1, 10, 19, 15
-  EXPECT_EQ(CoveredPhaseBins(observationStore, kEpoch, 0), 0);
-  // Times before the epoch fold the same way.
-  observationStore.observation[1].time = kEpoch - 0.5 * 0.99;
-  EXPECT_EQ(CoveredPhaseBins(observationStore, kEpoch, 0.5), 5);  // bin 0 from 1.02, bin 0 of -0.99
-  ReleaseObservationStore(observationStore);
-}
 
 TEST(DegreeChoice, WindowsAroundTheCandidates) {
   ScanGrid grid;
