@@ -22,7 +22,8 @@
 // (a curve whose even harmonics dominate shows at half its period at a low degree, one whose
 // third harmonic dominates at a third), within the grid. Around each the trials within an
 // eighth of the fineness (1/8 of a rotation of phase drift over the span) are scanned. A full
-// scan of degree 6 costs about ten scans of degree 2; the windows cost a few per cent of one.
+// scan of degree 6 costs about ten scans of degree 2; the windows hold a few per cent of the
+// trials of the grid (on a short span up to a tenth).
 // The minima list of a degree above DER holds the local minima inside these windows.
 #pragma once
 
