@@ -9,6 +9,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "palvenor/run/records.h"
 
@@ -19,7 +20,13 @@ struct ReaderState {
   double timeOffset = 0;        // added to calendar-dated times (days)
   bool suppressPoints = false;  // SSP: upper-case flags become lower case
   bool useMeasurements = true;  // UTM: measurement lines are stored
+  // Lines of the selected object refused for a date outside the calendar (years 1 to 9999) or
+  // that no calendar has: the first kNamedDateLines of them, and how many there were.
+  std::vector<std::string> impossibleDateLines;
+  int32_t impossibleDateCount = 0;
 };
+
+inline constexpr std::size_t kNamedDateLines = 10;
 
 enum class ReadOutcome {
   kRead,     // the pass is complete
