@@ -12,6 +12,7 @@
 #include "palvenor/astro/text.h"
 #include "palvenor/catalogue/html_text.h"
 #include "palvenor/run/console.h"
+#include "palvenor/run/isolated_measurements.h"
 #include "palvenor/run/records.h"
 
 double firstTime = 0;
@@ -159,4 +160,5 @@ void PrepareObservations() {
     store.observation[i].packet = PacketIndexOf(packetTable, store.observation[i].packetKey);
 
   WriteSummary();
+  ReportIsolatedMeasurements(store);
 }
