@@ -103,12 +103,19 @@ static void ListObject(uint16_t number, const std::string& name) {
   }
 }
 
+// The object name of a NOM line.
+static std::string ObjectName(const std::string& line) { return KeywordText(line, kNameLength); }
+
+// The name selector (a folded piece of a name) picks the first object whose name holds it.
+static bool NameHoldsSelector(const std::string& name) {
+  return !runOptions.selectorText.empty() && FoldText(name).find(runOptions.selectorText) != std::string::npos;
+}
+
 static void StartObject(const std::string& line, ReaderState& state) {
   ++state.currentObject;
-  const std::string name = KeywordText(line, kNameLength);
+  const std::string name = ObjectName(line);
   ListObject(state.currentObject, name);
-  if (runOptions.selectedNumber == 0 && !runOptions.selectorText.empty() &&
-      FoldText(name).find(runOptions.selectorText) != std::string::npos) {
+  if (runOptions.selectedNumber == 0 && NameHoldsSelector(name)) {
     runOptions.selectedNumber = state.currentObject;
     runOptions.selectorText.clear();
   }
@@ -391,8 +398,37 @@ static void WriteImpossibleDates(const ReaderState& state) {
   }
 }
 
+// True when the selector of the command line names an object of the file, or when there is
+// none; a look at the NOM lines ahead of the pass, so that a selector that matches nothing is
+// said before the list of objects.
+static bool SelectorFindsAnObject(const std::string& text) {
+  if (runOptions.selectedNumber == 0 && runOptions.selectorText.empty()) return true;
+  std::string line;
+  std::size_t position = 0;
+  int32_t objects = 0;
+  while (NextTextLine(text, position, line, kMaxTextLength)) {
+    if (!line.empty() && line[0] == ';' && position < text.size()) continue;
+    if (FoldText(CutText(line, 3)) != "NOM") continue;
+    ++objects;
+    if (runOptions.selectedNumber != 0 ? objects == runOptions.selectedNumber : NameHoldsSelector(ObjectName(line))) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// "Objet introuvable: " and the selector as it was typed.
+static void WriteObjectNotFound() {
+  std::string typed = runOptions.selectorArgument;
+  if (typed.empty()) {
+    typed = runOptions.selectedNumber != 0 ? IntToText(runOptions.selectedNumber, 0) : runOptions.selectorText;
+  }
+  ConsoleWriteLine("Objet introuvable: " + typed);
+}
+
 ReadOutcome ReadObservationText(std::string_view fileBytes) {
   const std::string text = IncomingFileText(fileBytes);
+  if (!SelectorFindsAnObject(text)) WriteObjectNotFound();
   ReaderState state;
   std::string line;
   std::size_t position = 0;

@@ -433,6 +433,35 @@ TEST(ReadObservationFile, SelectionByNameAndByNumber) {
   }
 }
 
+// A selector that names no object of the file is said, as typed, before the list.
+TEST(ReadObservationFile, ObjectNotFoundIsSaidBeforeTheList) {
+  const std::string file = Lines({"NOM 433 Eros", "; NOM Vesta, a comment", "NOM Ceres"});
+  const std::string list = "  1 433 Eros" + std::string(13, ' ') + "  2 Ceres" + std::string(16, ' ') + "\n";
+  struct Case { uint16_t number; const char* selector; const char* typed; std::string console; };
+  const Case cases[] = {
+      {0, "ZZZZ", "zzzz", "Objet introuvable: zzzz\n" + list},
+      {0, "VESTA", "Vesta", "Objet introuvable: Vesta\n" + list},   // not in a comment line
+      {3, "", "3", "Objet introuvable: 3\n" + list},
+      {99, "", "", "Objet introuvable: 99\n" + list},               // no typed text: the number
+      {0, "/AUT", "", "Objet introuvable: /AUT\n" + list},
+      {0, "EROS", "eros", list},
+      {0, "CER", "cer", list},
+      {2, "", "2", list},
+      {0, "", "", list},                                           // no selector: the list alone
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.console);
+    ResetRunRecords();
+    CreateObservationStore(observationStore);
+    runOptions.selectedNumber = c.number;
+    runOptions.selectorText = c.selector;
+    runOptions.selectorArgument = c.typed;
+    ConsoleCaptureBegin();
+    ReadObservationText(file);
+    EXPECT_EQ(ConsoleCaptureEnd(), c.console);
+  }
+}
+
 // ---- Lines and files -------------------------------------------------------------------------
 
 TEST(ReadObservationFile, CommentsLongLinesAndLineEnds) {
