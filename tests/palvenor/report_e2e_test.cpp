@@ -125,19 +125,56 @@ TEST_F(Report, TerminalRunKeepsTheScreenLayout) {
   EXPECT_GT(displays, 16u);
 }
 
+// The progress reports of trials, each ending with a carriage return, after "Tnbr: ".
+std::vector<std::string> ProgressReports(const std::string& output, long& steps) {
+  std::vector<std::string> reports;
+  const std::size_t tnbr = output.find("Tnbr: ");
+  if (tnbr == std::string::npos) return reports;
+  steps = std::stol(output.substr(tnbr + 6));
+  std::size_t start = output.find('\n', tnbr) + 1;
+  for (std::size_t at = output.find('\r', start); at != std::string::npos; at = output.find('\r', at + 1)) {
+    reports.push_back(output.substr(start, at - start));
+    start = at + 1;
+  }
+  return reports;
+}
+
 TEST_F(Report, TerminalScanProgressOverwritesItself) {
   CopyExample();
   const RedirectedRun run = RunOnTerminal(dir_, {"1", "/AUTO"});
   ASSERT_EQ(run.exitCode, 0);
-  // Progress every 16 trials, each ending with a carriage return.
-  const std::size_t tnbr = run.output.find("Tnbr: ");
-  ASSERT_NE(tnbr, std::string::npos);
-  const long steps = std::stol(run.output.substr(tnbr + 6));
-  std::size_t reports = 0;
-  for (std::size_t at = run.output.find('\r', tnbr); at != std::string::npos; at = run.output.find('\r', at + 1)) {
-    ++reports;
+  // The progress is written at most ten times a second, on a trial that is a multiple of 16,
+  // and always for the first and the last trial; each report overwrites the one before.
+  long steps = 0;
+  const std::vector<std::string> reports = ProgressReports(run.output, steps);
+  ASSERT_GE(reports.size(), 2u) << run.output.substr(0, 3000);
+  EXPECT_LE(reports.size(), static_cast<std::size_t>(steps / 16 + 2));
+  EXPECT_EQ(reports.front().substr(0, 17), "    0  0.02000000");
+  const std::string last = std::to_string(steps) + "  3.00000000";
+  EXPECT_EQ(reports.back().substr(0, last.size()), last);
+  for (const std::string& report : reports) {
+    EXPECT_EQ(report.find('\n'), std::string::npos) << report;
+    const long m = std::stol(report.substr(0, 5));
+    EXPECT_TRUE(m % 16 == 0 || m == steps) << report;
   }
-  EXPECT_EQ(reports, static_cast<std::size_t>(steps / 16 + (steps % 16 == 0 ? 1 : 2)));
+}
+
+// The example file with one date ten years off scans 65 million trials: on a terminal its
+// progress stays small, a few reports a second.
+TEST_F(Report, TerminalLongScanWritesLittle) {
+  std::string example = ReadFileBytes(kExample);
+  const std::size_t at = example.find(" 1 1 20261201.");
+  ASSERT_NE(at, std::string::npos);
+  example.replace(at + 5, 4, "2016");
+  std::ofstream(dir_ / "palvenor.obs", std::ios::binary) << example;
+  const RedirectedRun run = RunOnTerminal(dir_, {"1", "/AUTO"});
+  ASSERT_EQ(run.exitCode, 0);
+  EXPECT_LT(run.output.size(), 2u * 1024 * 1024);
+  long steps = 0;
+  const std::vector<std::string> reports = ProgressReports(run.output, steps);
+  EXPECT_EQ(steps, 65496961);
+  ASSERT_GE(reports.size(), 2u);
+  EXPECT_EQ(reports.back().substr(0, 20), "65496961  3.00000000");
 }
 
 TEST_F(Report, RedirectedScanKeepsTheLastProgressOnly) {
