@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -195,6 +196,48 @@ TEST_F(Report, RedirectedScanKeepsTheLastProgressOnly) {
   const std::string periods = "\n\nP\xC3\xA9riode nominale: ";
   EXPECT_EQ(out.substr(next, periods.size()), periods);
   EXPECT_LT(out.size(), 5000u);
+}
+
+// Every text of the form digits-digits-digits in `text` is a date YYYY-MM-DD, with a month
+// and a day that a calendar has; the first one that is not, or the empty text.
+std::string FirstBrokenDate(const std::string& text) {
+  static const std::regex kDateLike("-?[0-9]+-[0-9]+-[0-9]+");
+  static const std::regex kDate("[0-9]{4}-(0[1-9]|1[0-2])-(0[1-9]|[12][0-9]|3[01])");
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), kDateLike); it != std::sregex_iterator(); ++it) {
+    if (!std::regex_match(it->str(), kDate)) return it->str();
+  }
+  return {};
+}
+
+// The example's 433 Eros with an epoch and a measurement whose dates no calendar has: both lines
+// are named and ignored, and every date of the report and of the files is a date.
+TEST_F(Report, ImpossibleDatesAreRefusedAndNoDateIsBroken) {
+  std::string example = ReadFileBytes(kExample);
+  const std::string after = "PER 5.27h\r\n";
+  const std::size_t at = example.find(after);
+  ASSERT_NE(at, std::string::npos);
+  const std::string year1 = " 1 1 00010315.50000 T 12.079 0.015  0.000";
+  example.insert(at + after.size(), "EPO 99999999\r\n" + year1 + "\r\n");
+  std::ofstream(dir_ / "palvenor.obs", std::ios::binary) << example;
+  const RedirectedRun run = RunRedirected(dir_, "2 /AUTO /HTML");
+  ASSERT_EQ(run.exitCode, 0);
+  const std::string& out = run.output;
+  const std::string refused = "Date impossible, ligne ignor\xC3\xA9" "e: ";
+  EXPECT_NE(out.find("\n" + refused + "EPO 99999999\n" + refused + year1 + "\n\nB\xC3\xA9" "b\xC3\xAA" "te: 433 Eros\n"),
+            std::string::npos)
+      << out.substr(0, 2000);
+  // As without the two lines: the same measurements and span.
+  EXPECT_NE(out.find("\nNombre d'observations: 271/768\n"), std::string::npos) << out.substr(0, 2000);
+  EXPECT_NE(out.find("\nIntervalle: 2026-12-06 \xC3\xA0 2026-12-21\n"), std::string::npos) << out.substr(0, 2000);
+  EXPECT_EQ(FirstBrokenDate(out), "") << out;
+  std::size_t files = 0;
+  for (const auto& entry : fs::directory_iterator(dir_)) {
+    const std::string extension = entry.path().extension().string();
+    if (extension != ".hpg" && extension.substr(0, 3) != ".ht") continue;
+    ++files;
+    EXPECT_EQ(FirstBrokenDate(ReadFileBytes(entry.path())), "") << entry.path();
+  }
+  EXPECT_GT(files, 4u);
 }
 
 TEST_F(Report, MissingObservationFileIsNamed) {
