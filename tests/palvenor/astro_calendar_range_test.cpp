@@ -107,6 +107,10 @@ TEST(CalendarDateText, DatesAndUnknownDates) {
       {2452000.499999, 5, "2001-04-01.00000"},  // not March 32
       {2452000.49999, 5, "2001-03-31.99999"},
       {2451984.0, 2, "2001-03-15.50"},
+      {2452000.0, 0, "2001-04-01"},             // noon of March 31st, its tie rounded up
+      {2451999.0, 0, "2001-03-30"},             // and of the 30th rounded to even
+      {2452000.4999999, 0, "2001-04-01"},
+      {2452000.0, 5, "2001-03-31.50000"},
       {kFirstCalendarDay, 0, "0001-01-01"},     // four digits for every year
       {kFirstCalendarDay + 0.25, 5, "0001-01-01.25000"},
       {JulianDay(500, 1, 10.0), 0, "0500-01-10"},
