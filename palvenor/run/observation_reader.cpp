@@ -2,7 +2,8 @@
 //
 // One pass, line by line. The keyword of a line is the folded form of its first three
 // characters. "PUB" lines ahead of the first object build the publication list, "NOM" lines
-// open an object (and are listed on the console, three to a line), and every other line is
+// open an object (listed on the console three to a line once the pass has ended, after the
+// line that says the selector found no object), and every other line is
 // handled only when it belongs to the selected object: a keyword line sets the object's
 // identification or a reading setting, any other line is a measurement.
 //
@@ -93,29 +94,21 @@ static void CitePublications(std::string line) {
 
 // ---- Objects and observers -------------------------------------------------------------------
 
-static void ListObject(uint16_t number, const std::string& name) {
-  std::string entry = IntToText(number, 3) + " " + name;
+static void ListObject(uint16_t number, const std::string& name, ReaderState& state) {
+  state.objectList += IntToText(number, 3) + " " + name;
   if (number % 3 == 0) {
-    ConsoleWriteLine(entry);
+    state.objectList += '\n';
   } else {
-    entry.append(kNameLength - name.size(), ' ');
-    ConsoleWrite(entry);
+    state.objectList.append(kNameLength - name.size(), ' ');
   }
-}
-
-// The object name of a NOM line.
-static std::string ObjectName(const std::string& line) { return KeywordText(line, kNameLength); }
-
-// The name selector (a folded piece of a name) picks the first object whose name holds it.
-static bool NameHoldsSelector(const std::string& name) {
-  return !runOptions.selectorText.empty() && FoldText(name).find(runOptions.selectorText) != std::string::npos;
 }
 
 static void StartObject(const std::string& line, ReaderState& state) {
   ++state.currentObject;
-  const std::string name = ObjectName(line);
-  ListObject(state.currentObject, name);
-  if (runOptions.selectedNumber == 0 && NameHoldsSelector(name)) {
+  const std::string name = KeywordText(line, kNameLength);
+  ListObject(state.currentObject, name, state);
+  if (runOptions.selectedNumber == 0 && !runOptions.selectorText.empty() &&
+      FoldText(name).find(runOptions.selectorText) != std::string::npos) {
     runOptions.selectedNumber = state.currentObject;
     runOptions.selectorText.clear();
   }
@@ -398,25 +391,6 @@ static void WriteImpossibleDates(const ReaderState& state) {
   }
 }
 
-// True when the selector of the command line names an object of the file, or when there is
-// none; a look at the NOM lines ahead of the pass, so that a selector that matches nothing is
-// said before the list of objects.
-static bool SelectorFindsAnObject(const std::string& text) {
-  if (runOptions.selectedNumber == 0 && runOptions.selectorText.empty()) return true;
-  std::string line;
-  std::size_t position = 0;
-  int32_t objects = 0;
-  while (NextTextLine(text, position, line, kMaxTextLength)) {
-    if (!line.empty() && line[0] == ';' && position < text.size()) continue;
-    if (FoldText(CutText(line, 3)) != "NOM") continue;
-    ++objects;
-    if (runOptions.selectedNumber != 0 ? objects == runOptions.selectedNumber : NameHoldsSelector(ObjectName(line))) {
-      return true;
-    }
-  }
-  return false;
-}
-
 // "Objet introuvable: " and the selector as it was typed.
 static void WriteObjectNotFound() {
   std::string typed = runOptions.selectorArgument;
@@ -428,7 +402,7 @@ static void WriteObjectNotFound() {
 
 ReadOutcome ReadObservationText(std::string_view fileBytes) {
   const std::string text = IncomingFileText(fileBytes);
-  if (!SelectorFindsAnObject(text)) WriteObjectNotFound();
+  const bool selects = runOptions.selectedNumber != 0 || !runOptions.selectorText.empty();
   ReaderState state;
   std::string line;
   std::size_t position = 0;
@@ -440,6 +414,9 @@ ReadOutcome ReadObservationText(std::string_view fileBytes) {
     }
   }
   if (outcome == ReadOutcome::kRead) {
+    const bool found = runOptions.selectedNumber != 0 && runOptions.selectedNumber <= state.currentObject;
+    if (selects && !found) WriteObjectNotFound();
+    ConsoleWrite(state.objectList);
     ConsoleWriteLine();
     WriteImpossibleDates(state);
   }

@@ -21,6 +21,7 @@ struct ReaderState {
   double timeOffset = 0;        // added to calendar-dated times (days)
   bool suppressPoints = false;  // SSP: upper-case flags become lower case
   bool useMeasurements = true;  // UTM: measurement lines are stored
+  std::string objectList;       // the list of objects, written once the pass has ended (CP437)
   // Lines of the selected object refused for a date outside the calendar (years 1 to 9999) or
   // that no calendar has: the first kNamedDateLines of them, and how many there were.
   std::vector<std::string> impossibleDateLines;
