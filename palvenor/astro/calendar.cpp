@@ -44,3 +44,16 @@ void CalendarDate(double jd, double& year, double& month, double& day) {
   month = static_cast<double>(e - 1 - (e > 13.5L ? 12 : 0));
   year = static_cast<double>(c - 4715 - (month > 2.5 ? 1 : 0));
 }
+
+bool InCalendarRange(double jd) { return jd >= kFirstCalendarDay && jd < kEndOfCalendarDays; }
+
+// The date is one of the calendar's when the calendar gives it back: a month 13, a February 30th
+// or a day of the skipped October of 1582 comes back as another date.
+bool IsCalendarDate(double year, double month, double day) {
+  if (!(year >= 1 && year <= 9999 && month >= 1 && month <= 12 && day >= 1 && day < 32)) return false;
+  const double jd = JulianDay(year, month, day);
+  if (!InCalendarRange(jd)) return false;
+  double y = 0, m = 0, d = 0;
+  CalendarDate(jd, y, m, d);
+  return y == year && m == month && TruncReal(d) == TruncReal(day);
+}

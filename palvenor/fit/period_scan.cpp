@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <thread>
 #include <vector>
@@ -28,7 +29,8 @@ inline constexpr long double kAutoMinPeriod = 0.02L;  // days; 80-bit
 inline constexpr double kAutoMaxPeriod = 3.0;         // days
 inline constexpr double kAutoFineness = 360;
 inline constexpr double kDefaultFineness = 180;
-inline constexpr int32_t kProgressEvery = 16;
+inline constexpr int32_t kProgressEvery = 16;  // trials between two looks at the clock
+inline constexpr std::chrono::milliseconds kProgressInterval{100};  // at most ten reports a second
 inline constexpr int32_t kTrialsPerWindow = 64 * kScanBlock;  // scatters held at once
 
 void InsertMinimum(ScanMinima& minima, const ScanTrial& trial) {
@@ -109,6 +111,16 @@ static void ComputeScatters(const FitModel& model, const ScanData& data, const S
   }
 }
 
+// True when the progress of trial m is written on a terminal: the first and the last trial, and
+// otherwise, every 16th trial, once the interval has passed since the last report (`last`).
+static bool ProgressDue(int32_t m, int64_t steps, std::chrono::steady_clock::time_point& last) {
+  if (m != steps && m % kProgressEvery != 0) return false;
+  const auto now = std::chrono::steady_clock::now();
+  if (m != 0 && m != steps && now - last < kProgressInterval) return false;
+  last = now;
+  return true;
+}
+
 // Every trial in order: tracker, console progress and plot coordinates.
 static ScanTracker RunTrials(const FitModel& model, const ScanGrid& grid, std::FILE* plot) {
   ScanData data;
@@ -118,6 +130,7 @@ static ScanTracker RunTrials(const FitModel& model, const ScanGrid& grid, std::F
   std::vector<double> scatters;
   std::string text;
   const bool terminal = ConsoleIsTerminal();
+  std::chrono::steady_clock::time_point lastProgress;
   for (int64_t first = 0; first <= grid.steps; first += kTrialsPerWindow) {
     const int32_t last = static_cast<int32_t>(std::min<int64_t>(grid.steps, first + kTrialsPerWindow - 1));
     ComputeScatters(model, data, grid, static_cast<int32_t>(first), last, scatters);
@@ -125,9 +138,10 @@ static ScanTracker RunTrials(const FitModel& model, const ScanGrid& grid, std::F
       const double period = TrialPeriod(grid, m);
       const double scatter = scatters[m - first];
       TrackTrial(tracker, m, period, scatter);
-      // On a terminal each progress report overwrites the last; a redirected report gets the
-      // last one only, on its own line.
-      if (terminal && (m % kProgressEvery == 0 || m == grid.steps)) {
+      // On a terminal each progress report overwrites the last, at most ten a second so that a
+      // long scan does not flood the screen; a redirected report gets the last one only, on its
+      // own line.
+      if (terminal && ProgressDue(m, grid.steps, lastProgress)) {
         ConsoleWrite(ProgressText(m, period, scatter, tracker.best) + "\r");
       }
       AddScanPlotTrial(envelope, grid, m, scatter, text);

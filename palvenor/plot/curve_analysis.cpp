@@ -2,10 +2,10 @@
 // magnitude ranges and the expiry date of the period, with the "v=" and "M=" console lines.
 #include "palvenor/plot/curve_analysis.h"
 
-#include <climits>
 #include <cmath>
 
 #include "palvenor/astro/calendar.h"
+#include "palvenor/astro/date_text.h"
 #include "palvenor/astro/numbers.h"
 #include "palvenor/astro/text.h"
 #include "palvenor/astro/trigonometry.h"
@@ -164,11 +164,17 @@ static void FindBisector(const CurveAnalysis& a, double level) {
   const double time = static_cast<double>(middle * foldingPeriod + objectInfo.epoch);
   const double timeError = static_cast<double>(middleError * foldingPeriod);
 
-  if (runOptions.plotTexts) {
+  if (runOptions.plotTexts && !InCalendarRange(time)) {
+    BisectorTimeText = kUnknownDateText;
+  } else if (runOptions.plotTexts) {
     double y = 0, mo = 0, d = 0;
     CalendarDate(time, y, mo, d);
     const double dateNumber = static_cast<double>((y * 100.0L + mo) * 100.0L + d);
-    BisectorTimeText = DashedDate(CutText(ValueWithError(dateNumber, timeError), 25), 25);
+    // A year below 1000 keeps four digits, as every date text writes it.
+    std::string text = ValueWithError(dateNumber, timeError);
+    const std::size_t digits = text.find_first_not_of("0123456789");
+    if (digits < 8) text.insert(0, 8 - digits, '0');
+    BisectorTimeText = DashedDate(CutText(text, 25), 25);
   } else {
     BisectorTimeText = CutText(ValueWithError(time, timeError), 25);
   }
@@ -250,12 +256,10 @@ void AnalysePeriodExpiry() {
   const long double day = RoundHalfEven(static_cast<long double>(a.period) * a.period /
                                             (6 * static_cast<long double>(a.periodError)) +
                                         objectInfo.epoch + 0.5L);
-  // A day beyond the 32-bit range (a tiny error on a long period) lies millions of years
-  // ahead: the phase is known for as long as anyone cares, and the date stays "?".
-  if (!(day >= INT32_MIN && day <= INT32_MAX)) return;
-  double y = 0, mo = 0, d = 0;
-  CalendarDate(static_cast<double>(static_cast<int32_t>(day) - 0.5L), y, mo, d);
-  const double dateNumber = static_cast<double>((y * 100.0L + mo) * 100.0L + d);
-  ExpiryDateText = DashedDate(CutText(RealToText(dateNumber, 8, 0), 10), 10);
+  // A day beyond the year 9999 (a tiny error on a long period) lies thousands of years ahead:
+  // the phase is known for as long as anyone cares, and the date stays "?".
+  const double midnight = static_cast<double>(day - 0.5L);
+  if (!InCalendarRange(midnight)) return;
+  ExpiryDateText = CalendarDateText(midnight, 0);
   ConsoleWriteLine("M=" + ExpiryDateText);
 }

@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "palvenor/astro/calendar.h"
+#include "palvenor/astro/date_text.h"
 #include "palvenor/astro/light_time.h"
 #include "palvenor/astro/moon_phases.h"
 #include "palvenor/astro/numbers.h"
@@ -46,15 +47,10 @@ static bool DrawableWindow(double t0, double t1) {
          t0 >= 0 && t1 <= kLastDrawableDay;
 }
 
-// "YYYY-MM-DD" of the 0h nearest to tau.
+// "YYYY-MM-DD" of the 0h nearest to tau ("?" outside the calendar).
 static std::string MidnightDateText(double tau) {
   const double midnight = static_cast<double>(RoundHalfEven(tau - 0.5L) + 0.5L);
-  double y = 0, mo = 0, d = 0;
-  CalendarDate(midnight, y, mo, d);
-  std::string text = CutText(RealToText((y * 100 + mo) * 100 + d, 0, 0), 10);
-  if (text.size() >= 4) text.insert(4, "-");
-  if (text.size() >= 7) text.insert(7, "-");
-  return text;
+  return CalendarDateText(midnight, 0);
 }
 
 // The label at a tick of the time axis, or the empty text.

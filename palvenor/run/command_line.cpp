@@ -119,9 +119,12 @@ CommandLineOutcome HandleArgument(const std::string& platformArgument, RunOption
     return CommandLineOutcome::kStopRun;
   }
   if (HandleSwitch(folded, options, object)) return CommandLineOutcome::kGoOn;
+  // A mistyped switch is said, and then taken as an object selector as any other word is.
+  if (!argument.empty() && argument[0] == '/') ConsoleWriteLine("Option inconnue: " + CutText(argument, kMaxTextLength));
   const int32_t number = IntOfText(CutText(folded, kMaxTextLength));
   options.selectedNumber = static_cast<uint16_t>(number);
   options.selectorText = number == 0 ? CutText(folded, kSelectorLength) : std::string();
+  options.selectorArgument = CutText(argument, kMaxTextLength);
   return CommandLineOutcome::kGoOn;
 }
 

@@ -5,7 +5,8 @@
 // (UTF-8 with multi-byte sequences becomes CP437). One whose first six characters fold to
 // "/FORM=" converts a foreign measurement file, one that folds to "/FICH=" names the observation
 // file; every other argument is folded and compared exactly with the switches, and an argument
-// that is none of them selects the object (by number, or by a piece of its folded name).
+// that is none of them selects the object (by number, or by a piece of its folded name); one
+// that begins with "/" is said to be an unknown switch first ("Option inconnue").
 #pragma once
 
 #include <string>

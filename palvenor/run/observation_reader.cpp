@@ -2,14 +2,17 @@
 //
 // One pass, line by line. The keyword of a line is the folded form of its first three
 // characters. "PUB" lines ahead of the first object build the publication list, "NOM" lines
-// open an object (and are listed on the console, three to a line), and every other line is
+// open an object (listed on the console three to a line once the pass has ended, after the
+// line that says the selector found no object), and every other line is
 // handled only when it belongs to the selected object: a keyword line sets the object's
 // identification or a reading setting, any other line is a measurement.
 //
 // Columns of a measurement line:
 //   1-2 symbol   3-4 packet   6-20 date   21 flag   23-28 magnitude   30-34 error   36-41 reduction
 // The date is a Julian day when columns 6-13 hold an integer below 10000101; otherwise it is a
-// calendar date YYYYMMDD.ddddd, or YYYYMMDD:hhmmss when column 14 is a colon.
+// calendar date YYYYMMDD.ddddd, or YYYYMMDD:hhmmss when column 14 is a colon. A measurement or
+// an epoch whose date is not one of the calendar's years 1 to 9999, or that no calendar has
+// (a month 13, a February 30th), is not read: the line is named after the list of objects.
 #include "palvenor/run/observation_reader.h"
 
 #include <cmath>
@@ -91,20 +94,19 @@ static void CitePublications(std::string line) {
 
 // ---- Objects and observers -------------------------------------------------------------------
 
-static void ListObject(uint16_t number, const std::string& name) {
-  std::string entry = IntToText(number, 3) + " " + name;
+static void ListObject(uint16_t number, const std::string& name, ReaderState& state) {
+  state.objectList += IntToText(number, 3) + " " + name;
   if (number % 3 == 0) {
-    ConsoleWriteLine(entry);
+    state.objectList += '\n';
   } else {
-    entry.append(kNameLength - name.size(), ' ');
-    ConsoleWrite(entry);
+    state.objectList.append(kNameLength - name.size(), ' ');
   }
 }
 
 static void StartObject(const std::string& line, ReaderState& state) {
   ++state.currentObject;
   const std::string name = KeywordText(line, kNameLength);
-  ListObject(state.currentObject, name);
+  ListObject(state.currentObject, name, state);
   if (runOptions.selectedNumber == 0 && !runOptions.selectorText.empty() &&
       FoldText(name).find(runOptions.selectorText) != std::string::npos) {
     runOptions.selectedNumber = state.currentObject;
@@ -164,13 +166,28 @@ static void SetPeriod(std::string line) {
   objectInfo.period = static_cast<double>(hours ? value / 24.0L : value);
 }
 
-static void SetEpoch(const std::string& line) {
+// A line refused for its date is named after the list of objects.
+static void RefuseDateLine(const std::string& line, ReaderState& state) {
+  if (state.impossibleDateLines.size() < kNamedDateLines) state.impossibleDateLines.push_back(line);
+  ++state.impossibleDateCount;
+}
+
+// The epoch of an EPO line; 0 leaves it to the preparation. An epoch that is not a date of the
+// calendar is refused and the epoch stays as it was.
+static void SetEpoch(const std::string& line, ReaderState& state) {
   const double value = RealField(line, 5, WidthToLineEnd(5));
+  double epoch = value;
+  bool real = InCalendarRange(value) || value == 0;
   if (value > kCalendarDateLimit) {
-    objectInfo.epoch = JulianDay(IntField(line, 5, 4), IntField(line, 9, 2),
-                                 RealField(line, 11, WidthToLineEnd(11)));
+    const double year = IntField(line, 5, 4), month = IntField(line, 9, 2);
+    const double day = RealField(line, 11, WidthToLineEnd(11));
+    real = IsCalendarDate(year, month, day);
+    epoch = JulianDay(year, month, day);
+  }
+  if (real) {
+    objectInfo.epoch = epoch;
   } else {
-    objectInfo.epoch = value;
+    RefuseDateLine(line, state);
   }
 }
 
@@ -195,20 +212,29 @@ static void AddComment(const std::string& line) {
 
 // ---- Measurement lines -----------------------------------------------------------------------
 
-static double MeasurementTime(const std::string& line, const ReaderState& state) {
-  if (IntField(line, 6, 8) < kCalendarDateLimit) return RealField(line, 6, 15);
+// The time of a measurement line (Julian day); false when its date is not a date of the
+// calendar, or when the time falls outside the calendar's years once the offset is added.
+static bool MeasurementTime(const std::string& line, const ReaderState& state, double& jd) {
+  if (IntField(line, 6, 8) < kCalendarDateLimit) {
+    jd = RealField(line, 6, 15);
+    return InCalendarRange(jd);
+  }
   const double year = IntField(line, 6, 4);
   const double month = IntField(line, 10, 2);
   long double time = 0;
+  bool real = false;
   if (line.size() >= 14 && line[13] == ':') {
+    real = IsCalendarDate(year, month, IntField(line, 12, 2));
     time = JulianDay(year, month, IntField(line, 12, 2));
     time += IntField(line, 15, 2) * kDaysPerHour;
     time += IntField(line, 17, 2) * kDaysPerMinute;
     time += IntField(line, 19, 2) * kDaysPerSecond;
   } else {
+    real = IsCalendarDate(year, month, RealField(line, 12, 9));
     time = JulianDay(year, month, RealField(line, 12, 9));
   }
-  return static_cast<double>(time + state.timeOffset);
+  jd = static_cast<double>(time + state.timeOffset);
+  return real && InCalendarRange(jd);
 }
 
 // The error factor of an FSI line holds for the run of measurements that follows it and shares
@@ -243,6 +269,12 @@ static void StoreMeasurement(const std::string& line, ReaderState& state) {
     ++counts.notStored;
     return;
   }
+  double time = 0;
+  if (!MeasurementTime(line, state, time)) {
+    ++counts.unreadable;  // a date that no calendar has
+    RefuseDateLine(line, state);
+    return;
+  }
   ++store.count;
   Observation& observation = store.observation[store.count];
   observation = Observation{};
@@ -252,7 +284,7 @@ static void StoreMeasurement(const std::string& line, ReaderState& state) {
     observerTable.symbolObserver[observation.symbol] = observerTable.current;
   }
   observation.packetKey = static_cast<uint8_t>(IntField(line, 3, 2));
-  observation.time = MeasurementTime(line, state);
+  observation.time = time;
   observation.flag = line.size() >= 21 ? line[20] : ' ';
   if (state.suppressPoints && observation.flag >= 'A' && observation.flag <= 'Z') {
     observation.flag = static_cast<char>(observation.flag - 'A' + 'a');
@@ -285,7 +317,7 @@ static void HandleObjectLine(const std::string& keyword, const std::string& line
     object.declination =
         static_cast<double>(SexagesimalToDecimal(RealField(line, 5, 12)) * kPiOver180);
   } else if (keyword == "EPO") {
-    SetEpoch(line);
+    SetEpoch(line, state);
   } else if (keyword == "DER") {
     object.searchDegree = static_cast<int16_t>(IntField(line, 5, from5));
   } else if (keyword == "DEA") {
@@ -359,8 +391,32 @@ static bool HandleLine(const std::string& line, bool lastLine, ReaderState& stat
 
 // ---- The pass --------------------------------------------------------------------------------
 
+// The lines refused for their date, after the list of objects; beyond the first ones only
+// their number, so that a file of wrong dates does not scroll the report away. Lines ahead of
+// the first object belong to no object when none is selected, and are not named.
+static void WriteImpossibleDates(const ReaderState& state) {
+  if (runOptions.selectedNumber == 0) return;
+  for (const std::string& line : state.impossibleDateLines) {
+    ConsoleWriteLine("Date impossible, ligne ignor\x82" "e: " + line);
+  }
+  const int32_t unnamed = state.impossibleDateCount - static_cast<int32_t>(state.impossibleDateLines.size());
+  if (unnamed > 0) {
+    ConsoleWriteLine("Dates impossibles: " + IntToText(unnamed, 0) + " autres lignes ignor\x82" "es");
+  }
+}
+
+// "Objet introuvable: " and the selector as it was typed.
+static void WriteObjectNotFound() {
+  std::string typed = runOptions.selectorArgument;
+  if (typed.empty()) {
+    typed = runOptions.selectedNumber != 0 ? IntToText(runOptions.selectedNumber, 0) : runOptions.selectorText;
+  }
+  ConsoleWriteLine("Objet introuvable: " + typed);
+}
+
 ReadOutcome ReadObservationText(std::string_view fileBytes) {
   const std::string text = IncomingFileText(fileBytes);
+  const bool selects = runOptions.selectedNumber != 0 || !runOptions.selectorText.empty();
   ReaderState state;
   std::string line;
   std::size_t position = 0;
@@ -371,7 +427,13 @@ ReadOutcome ReadObservationText(std::string_view fileBytes) {
       break;
     }
   }
-  if (outcome == ReadOutcome::kRead) ConsoleWriteLine();
+  if (outcome == ReadOutcome::kRead) {
+    const bool found = runOptions.selectedNumber != 0 && runOptions.selectedNumber <= state.currentObject;
+    if (selects && !found) WriteObjectNotFound();
+    ConsoleWrite(state.objectList);
+    ConsoleWriteLine();
+    WriteImpossibleDates(state);
+  }
   return outcome;
 }
 

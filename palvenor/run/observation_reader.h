@@ -1,6 +1,7 @@
 // The reader of the observation file: one pass over palvenor.obs (or the /FICH= file) that
 // lists every object on the console, selects one and fills the run-wide records with its
-// identification, settings and measurements.
+// identification, settings and measurements. A selector that names no object of the file is
+// said ("Objet introuvable") before the list.
 //
 // The file is taken as CP437 unless it is valid UTF-8 holding a multi-byte sequence; such a
 // file is transcoded to CP437 as a whole before its lines are read. Lines end at LF (a CR before
@@ -9,6 +10,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "palvenor/run/records.h"
 
@@ -19,7 +21,14 @@ struct ReaderState {
   double timeOffset = 0;        // added to calendar-dated times (days)
   bool suppressPoints = false;  // SSP: upper-case flags become lower case
   bool useMeasurements = true;  // UTM: measurement lines are stored
+  std::string objectList;       // the list of objects, written once the pass has ended (CP437)
+  // Lines of the selected object refused for a date outside the calendar (years 1 to 9999) or
+  // that no calendar has: the first kNamedDateLines of them, and how many there were.
+  std::vector<std::string> impossibleDateLines;
+  int32_t impossibleDateCount = 0;
 };
+
+inline constexpr std::size_t kNamedDateLines = 10;
 
 enum class ReadOutcome {
   kRead,     // the pass is complete

@@ -6,12 +6,13 @@
 // morning as observers write it.
 #include "palvenor/run/preparation.h"
 
-#include "palvenor/astro/calendar.h"
+#include "palvenor/astro/date_text.h"
 #include "palvenor/astro/light_time.h"
 #include "palvenor/astro/numbers.h"
 #include "palvenor/astro/text.h"
 #include "palvenor/catalogue/html_text.h"
 #include "palvenor/run/console.h"
+#include "palvenor/run/isolated_measurements.h"
 #include "palvenor/run/records.h"
 
 double firstTime = 0;
@@ -73,35 +74,18 @@ static double WeightedEpoch(const ObservationStore& store) {
   return static_cast<double>(sumWeighted / sumWeights);
 }
 
-// "YYYYMMDD..." with "-" put before the 5th and then before the 8th character.
-static std::string WithDateDashes(std::string digits) {
-  if (digits.size() >= 4) digits.insert(4, "-");
-  if (digits.size() >= 7) digits.insert(7, "-");
-  return digits;
-}
-
-// The date YYYY-MM-DD of the midnight nearest to a Julian day.
+// The date YYYY-MM-DD of the midnight nearest to a Julian day ("?" outside the calendar).
 static std::string NearestMidnightDate(double jd) {
   // The day number stays a real: a wrong date far outside the 32-bit range must not overflow.
   const long double n = RoundHalfEven(static_cast<long double>(jd) + 0.5L);
-  double y, m, d;
-  CalendarDate(static_cast<double>(n - 0.5L), y, m, d);
-  const double packed = static_cast<double>((static_cast<long double>(y) * 100 + m) * 100 + d);
-  return CutText(WithDateDashes(RealToText(packed, 8, 0)), kDateTextLength);
+  return CutText(CalendarDateText(static_cast<double>(n - 0.5L), 0), kDateTextLength);
 }
 
-// The date YYYY-MM-DD.ddddd of a Julian day, with the fraction of the day. A time less than
-// half a unit of the fifth decimal before midnight is written as the following day .00000, so
-// that the last day of a month never reads as its 32nd.
+// The date YYYY-MM-DD.ddddd of a Julian day, with the fraction of the day ("?" outside the
+// calendar). A time less than half a unit of the fifth decimal before midnight is written as the
+// following day .00000.
 static std::string DateWithDayFraction(double jd) {
-  double y, m, d;
-  CalendarDate(jd, y, m, d);
-  if (RealToText(static_cast<double>(FracReal(d)), 0, 5) == "1.00000") {
-    const long double midnight = RoundHalfEven(static_cast<long double>(jd) + 0.5L) - 0.5L;
-    CalendarDate(static_cast<double>(midnight), y, m, d);
-  }
-  const double packed = static_cast<double>((static_cast<long double>(y) * 100 + m) * 100 + d);
-  return CutText(WithDateDashes(RealToText(packed, 14, 5)), kEpochTextLength);
+  return CutText(CalendarDateText(jd, 5), kEpochTextLength);
 }
 
 // Packet index of a packet number: numbered by first appearance, the 16th and further join 15.
@@ -176,4 +160,5 @@ void PrepareObservations() {
     store.observation[i].packet = PacketIndexOf(packetTable, store.observation[i].packetKey);
 
   WriteSummary();
+  ReportIsolatedMeasurements(store);
 }

@@ -24,7 +24,8 @@ extern std::string EpochText;
 
 // Prepares the measurements of the selected object in the run-wide records (ObjectInfo, the
 // store, PacketTable) and writes the object's summary on the console, ending with the nominal
-// period. Runs once, when the store holds at least one measurement.
+// period, then names the measurements that stand alone in time. Runs once, when the store holds
+// at least one measurement.
 void PrepareObservations();
 
 // Brings the time span and the date texts above back to their state at the start of a run.

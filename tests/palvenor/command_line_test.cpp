@@ -139,3 +139,30 @@ TEST(ParseCommandLine, FormWithoutOutputShowsTheUsage) {
     EXPECT_FALSE(r.options.autoMode);  // the arguments after it are not handled
   }
 }
+
+// An argument that begins with "/" and is no switch is said, and still taken as an object
+// selector; the selector keeps the argument as typed, to be named when it finds no object.
+TEST(ParseCommandLine, UnknownSwitchIsSaid) {
+  struct Case { std::vector<std::string> arguments; const char* console; const char* typed; };
+  const Case cases[] = {
+      {{"1", "/AUT"}, "Option inconnue: /AUT\n", "/AUT"},
+      {{"/htmlx", "/AUTO"}, "Option inconnue: /htmlx\n", "/htmlx"},
+      {{"/"}, "Option inconnue: /\n", "/"},
+      {{"/d\xC3\xA9j\xC3\xA0"}, "Option inconnue: /d\x82j\x85\n", "/d\x82j\x85"},  // as typed, in CP437
+      {{"/auto", "/Html+", "/cr", "/gif", "/FICH=a.obs"}, "", ""},
+      {{"Eros"}, "", "Eros"},
+      {{"-x"}, "", "-x"},
+      {{"12"}, "", "12"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.front());
+    const ParseResult r = Parse(c.arguments);
+    EXPECT_EQ(r.outcome, CommandLineOutcome::kGoOn);
+    EXPECT_EQ(r.console, c.console);
+    EXPECT_EQ(r.options.selectorArgument, c.typed);
+  }
+  const ParseResult r = Parse({"1", "/AUT"});
+  EXPECT_EQ(r.options.selectedNumber, 0);
+  EXPECT_EQ(r.options.selectorText, "/AUT");
+  EXPECT_FALSE(r.options.autoMode);
+}

@@ -84,7 +84,7 @@ TEST_F(DriverRun, SelectorMatchingNoObject) {
   WriteFile("palvenor.obs", kObservations);
   const ProgramRun run = RunProgram("vesta /AUTO");
   EXPECT_EQ(run.exitCode, 0);
-  EXPECT_EQ(run.output, kObjectList + kCredits);
+  EXPECT_EQ(run.output, "Objet introuvable: vesta\n" + kObjectList + kCredits);
 }
 
 TEST_F(DriverRun, NamedObservationFile) {

@@ -255,6 +255,62 @@ TEST(ReadObservationFile, The769thMeasurementIsIgnored) {
   EXPECT_EQ(Stored(kStoreCapacity).time, 2451000 + kStoreCapacity);
 }
 
+// Dates outside the years 1 to 9999 or that no calendar has: the line is not read, and it is
+// named after the list of objects.
+TEST(ReadObservationFile, ImpossibleDatesAreRefusedAndNamed) {
+  const std::string good = Measurement(1, 1, "20010315.50000");
+  struct Case { const char* what; std::vector<std::string> lines; int stored; double epoch; };
+  const Case cases[] = {
+      {"year 0001, read as a Julian day", {Measurement(1, 1, "00010315.50000")}, 0, 0},
+      {"Julian day 0 of an unreadable date", {Measurement(1, 1, "2001 3 15.5")}, 0, 0},
+      {"beyond 9999-12-31", {Measurement(1, 1, "5373484.5")}, 0, 0},
+      {"month 13", {Measurement(1, 1, "20011301.50000")}, 0, 0},
+      {"February 30th", {Measurement(1, 1, "20010230.50000")}, 0, 0},
+      {"a day skipped in 1582", {Measurement(1, 1, "15821010.50000")}, 0, 0},
+      {"day 32 with hours", {Measurement(1, 1, "20010332:120000")}, 0, 0},
+      {"a time offset beyond the calendar", {"COT 1e9", good}, 0, 0},
+      {"EPO 99999999", {"EPO 99999999", good}, 1, 0},
+      {"EPO of a February 30th", {"EPO 20010230.5", good}, 1, 0},
+      {"EPO of a negative day", {"EPO -3", good}, 1, 0},
+      {"a refused EPO keeps the one before", {"EPO 2451984.0", "EPO 99999999", good}, 1, 2451984.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> lines = c.lines;
+    lines.insert(lines.begin(), Measurement(1, 1, "2451984.25"));
+    const ReadResult result = ReadObject(lines);
+    EXPECT_EQ(observationStore.count, 1 + c.stored);
+    EXPECT_EQ(objectInfo.epoch, c.epoch);
+    const std::string& refused = c.lines[c.lines.size() - 1 - c.stored];
+    EXPECT_EQ(result.console, "  1 Test" + std::string(17, ' ') + "\n" +
+                                  "Date impossible, ligne ignor\x82" "e: " + refused + "\n");
+  }
+  // Sound dates are read without a word: the first day (a Julian day: a calendar date below
+  // 1000-01-01 reads as one), the last, a leap day, EPO 0.
+  const ReadResult result = ReadObject({Measurement(1, 1, "1721423.5"), Measurement(1, 1, "99991231.99999"),
+                                        Measurement(1, 1, "20240229:235959"), "EPO 0", "EPO 20010315.5"});
+  EXPECT_EQ(observationStore.count, 3);
+  EXPECT_EQ(objectInfo.epoch, 2451984.0);
+  EXPECT_EQ(result.console, "  1 Test" + std::string(17, ' ') + "\n");
+}
+
+TEST(ReadObservationFile, ImpossibleDatesBeyondTheTenthAreCounted) {
+  std::vector<std::string> lines;
+  for (int k = 1; k <= 13; ++k) lines.push_back(Measurement(1, 1, ("200113" + std::to_string(10 + k) + ".5").c_str()));
+  lines.push_back(Measurement(1, 1, "2451984.25"));
+  const ReadResult result = ReadObject(lines);
+  EXPECT_EQ(observationStore.count, 1);
+  const std::string named = "Date impossible, ligne ignor\x82" "e: ";
+  EXPECT_NE(result.console.find("\n" + named + lines[9] + "\nDates impossibles: 3 autres lignes ignor\x82" "es\n"),
+            std::string::npos)
+      << result.console;
+  std::size_t count = 0;
+  for (std::size_t at = result.console.find(named); at != std::string::npos; at = result.console.find(named, at + 1)) ++count;
+  EXPECT_EQ(count, 10u);
+  // Without a selected object the lines ahead of the first object are nobody's: not named.
+  EXPECT_EQ(ReadText(Lines({lines[0], "NOM Test"}), 0).console, "  1 Test" + std::string(17, ' ') + "\n");
+}
+
 // ---- Observers -------------------------------------------------------------------------------
 
 TEST(ReadObservationFile, ObserversAndTheirSymbols) {
@@ -377,6 +433,35 @@ TEST(ReadObservationFile, SelectionByNameAndByNumber) {
   }
 }
 
+// A selector that names no object of the file is said, as typed, before the list.
+TEST(ReadObservationFile, ObjectNotFoundIsSaidBeforeTheList) {
+  const std::string file = Lines({"NOM 433 Eros", "; NOM Vesta, a comment", "NOM Ceres"});
+  const std::string list = "  1 433 Eros" + std::string(13, ' ') + "  2 Ceres" + std::string(16, ' ') + "\n";
+  struct Case { uint16_t number; const char* selector; const char* typed; std::string console; };
+  const Case cases[] = {
+      {0, "ZZZZ", "zzzz", "Objet introuvable: zzzz\n" + list},
+      {0, "VESTA", "Vesta", "Objet introuvable: Vesta\n" + list},   // not in a comment line
+      {3, "", "3", "Objet introuvable: 3\n" + list},
+      {99, "", "", "Objet introuvable: 99\n" + list},               // no typed text: the number
+      {0, "/AUT", "", "Objet introuvable: /AUT\n" + list},
+      {0, "EROS", "eros", list},
+      {0, "CER", "cer", list},
+      {2, "", "2", list},
+      {0, "", "", list},                                           // no selector: the list alone
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.console);
+    ResetRunRecords();
+    CreateObservationStore(observationStore);
+    runOptions.selectedNumber = c.number;
+    runOptions.selectorText = c.selector;
+    runOptions.selectorArgument = c.typed;
+    ConsoleCaptureBegin();
+    ReadObservationText(file);
+    EXPECT_EQ(ConsoleCaptureEnd(), c.console);
+  }
+}
+
 // ---- Lines and files -------------------------------------------------------------------------
 
 TEST(ReadObservationFile, CommentsLongLinesAndLineEnds) {
@@ -406,8 +491,8 @@ TEST(ReadObservationFile, DosEndOfFileAndMissingLineEnd) {
 // the same: every setting and every measurement, nothing left inside a line.
 TEST(ReadObservationFile, EveryLineEndGivesTheSameObject) {
   const std::vector<std::string> lines = {"NOM Test", "PER 0.25", "DER 3",  "DEA 4",
-                                          "BIS 1.5",  Measurement(1, 1, "2026 1 2.5"),
-                                          Measurement(1, 2, "2026 1 3.5")};
+                                          "BIS 1.5",  Measurement(1, 1, "20260102.50000"),
+                                          Measurement(1, 2, "20260103.50000")};
   for (const char* end : {"\n", "\r\n", "\r\r\n", "\r"}) {
     std::string text;
     for (const std::string& line : lines) text += line + end;

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -125,19 +126,56 @@ TEST_F(Report, TerminalRunKeepsTheScreenLayout) {
   EXPECT_GT(displays, 16u);
 }
 
+// The progress reports of trials, each ending with a carriage return, after "Tnbr: ".
+std::vector<std::string> ProgressReports(const std::string& output, long& steps) {
+  std::vector<std::string> reports;
+  const std::size_t tnbr = output.find("Tnbr: ");
+  if (tnbr == std::string::npos) return reports;
+  steps = std::stol(output.substr(tnbr + 6));
+  std::size_t start = output.find('\n', tnbr) + 1;
+  for (std::size_t at = output.find('\r', start); at != std::string::npos; at = output.find('\r', at + 1)) {
+    reports.push_back(output.substr(start, at - start));
+    start = at + 1;
+  }
+  return reports;
+}
+
 TEST_F(Report, TerminalScanProgressOverwritesItself) {
   CopyExample();
   const RedirectedRun run = RunOnTerminal(dir_, {"1", "/AUTO"});
   ASSERT_EQ(run.exitCode, 0);
-  // Progress every 16 trials, each ending with a carriage return.
-  const std::size_t tnbr = run.output.find("Tnbr: ");
-  ASSERT_NE(tnbr, std::string::npos);
-  const long steps = std::stol(run.output.substr(tnbr + 6));
-  std::size_t reports = 0;
-  for (std::size_t at = run.output.find('\r', tnbr); at != std::string::npos; at = run.output.find('\r', at + 1)) {
-    ++reports;
+  // The progress is written at most ten times a second, on a trial that is a multiple of 16,
+  // and always for the first and the last trial; each report overwrites the one before.
+  long steps = 0;
+  const std::vector<std::string> reports = ProgressReports(run.output, steps);
+  ASSERT_GE(reports.size(), 2u) << run.output.substr(0, 3000);
+  EXPECT_LE(reports.size(), static_cast<std::size_t>(steps / 16 + 2));
+  EXPECT_EQ(reports.front().substr(0, 17), "    0  0.02000000");
+  const std::string last = std::to_string(steps) + "  3.00000000";
+  EXPECT_EQ(reports.back().substr(0, last.size()), last);
+  for (const std::string& report : reports) {
+    EXPECT_EQ(report.find('\n'), std::string::npos) << report;
+    const long m = std::stol(report.substr(0, 5));
+    EXPECT_TRUE(m % 16 == 0 || m == steps) << report;
   }
-  EXPECT_EQ(reports, static_cast<std::size_t>(steps / 16 + (steps % 16 == 0 ? 1 : 2)));
+}
+
+// The example file with one date ten years off scans 65 million trials: on a terminal its
+// progress stays small, a few reports a second.
+TEST_F(Report, TerminalLongScanWritesLittle) {
+  std::string example = ReadFileBytes(kExample);
+  const std::size_t at = example.find(" 1 1 20261201.");
+  ASSERT_NE(at, std::string::npos);
+  example.replace(at + 5, 4, "2016");
+  std::ofstream(dir_ / "palvenor.obs", std::ios::binary) << example;
+  const RedirectedRun run = RunOnTerminal(dir_, {"1", "/AUTO"});
+  ASSERT_EQ(run.exitCode, 0);
+  EXPECT_LT(run.output.size(), 2u * 1024 * 1024);
+  long steps = 0;
+  const std::vector<std::string> reports = ProgressReports(run.output, steps);
+  EXPECT_EQ(steps, 65496961);
+  ASSERT_GE(reports.size(), 2u);
+  EXPECT_EQ(reports.back().substr(0, 20), "65496961  3.00000000");
 }
 
 TEST_F(Report, RedirectedScanKeepsTheLastProgressOnly) {
@@ -158,6 +196,48 @@ TEST_F(Report, RedirectedScanKeepsTheLastProgressOnly) {
   const std::string periods = "\n\nP\xC3\xA9riode nominale: ";
   EXPECT_EQ(out.substr(next, periods.size()), periods);
   EXPECT_LT(out.size(), 5000u);
+}
+
+// Every text of the form digits-digits-digits in `text` is a date YYYY-MM-DD, with a month
+// and a day that a calendar has; the first one that is not, or the empty text.
+std::string FirstBrokenDate(const std::string& text) {
+  static const std::regex kDateLike("-?[0-9]+-[0-9]+-[0-9]+");
+  static const std::regex kDate("[0-9]{4}-(0[1-9]|1[0-2])-(0[1-9]|[12][0-9]|3[01])");
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), kDateLike); it != std::sregex_iterator(); ++it) {
+    if (!std::regex_match(it->str(), kDate)) return it->str();
+  }
+  return {};
+}
+
+// The example's 433 Eros with an epoch and a measurement whose dates no calendar has: both lines
+// are named and ignored, and every date of the report and of the files is a date.
+TEST_F(Report, ImpossibleDatesAreRefusedAndNoDateIsBroken) {
+  std::string example = ReadFileBytes(kExample);
+  const std::string after = "PER 5.27h\r\n";
+  const std::size_t at = example.find(after);
+  ASSERT_NE(at, std::string::npos);
+  const std::string year1 = " 1 1 00010315.50000 T 12.079 0.015  0.000";
+  example.insert(at + after.size(), "EPO 99999999\r\n" + year1 + "\r\n");
+  std::ofstream(dir_ / "palvenor.obs", std::ios::binary) << example;
+  const RedirectedRun run = RunRedirected(dir_, "2 /AUTO /HTML");
+  ASSERT_EQ(run.exitCode, 0);
+  const std::string& out = run.output;
+  const std::string refused = "Date impossible, ligne ignor\xC3\xA9" "e: ";
+  EXPECT_NE(out.find("\n" + refused + "EPO 99999999\n" + refused + year1 + "\n\nB\xC3\xA9" "b\xC3\xAA" "te: 433 Eros\n"),
+            std::string::npos)
+      << out.substr(0, 2000);
+  // As without the two lines: the same measurements and span.
+  EXPECT_NE(out.find("\nNombre d'observations: 271/768\n"), std::string::npos) << out.substr(0, 2000);
+  EXPECT_NE(out.find("\nIntervalle: 2026-12-06 \xC3\xA0 2026-12-21\n"), std::string::npos) << out.substr(0, 2000);
+  EXPECT_EQ(FirstBrokenDate(out), "") << out;
+  std::size_t files = 0;
+  for (const auto& entry : fs::directory_iterator(dir_)) {
+    const std::string extension = entry.path().extension().string();
+    if (extension != ".hpg" && extension.substr(0, 3) != ".ht") continue;
+    ++files;
+    EXPECT_EQ(FirstBrokenDate(ReadFileBytes(entry.path())), "") << entry.path();
+  }
+  EXPECT_GT(files, 4u);
 }
 
 TEST_F(Report, MissingObservationFileIsNamed) {

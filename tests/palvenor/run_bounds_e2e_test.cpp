@@ -73,6 +73,12 @@ TEST(RunBounds, DateTenYearsOffKeepsTheReportAndTheScanPlotSmall) {
   ASSERT_EQ(run.exitCode, 0) << "124 means the run did not end";
   EXPECT_NE(run.output.find("Intervalle: 2016-12-02 \xC3\xA0 2026-12-13"), std::string::npos) << run.output;
   EXPECT_NE(run.output.find("Tnbr: 65496961\n"), std::string::npos) << run.output;
+  // The measurement that stands ten years from the others is named before the scan, not in
+  // the unaltered file.
+  const std::size_t isolated = run.output.find("\nMesure isol\xC3\xA9" "e: la mesure 1 (2016-12-01.");
+  EXPECT_LT(isolated, run.output.find("Tnbr: ")) << run.output.substr(0, 2000);
+  EXPECT_NE(run.output.find(") est \xC3\xA0 3652.", isolated), std::string::npos) << run.output.substr(0, 2000);
+  EXPECT_EQ(reference.output.find("isol\xC3\xA9"), std::string::npos);
   EXPECT_LT(run.output.size(), 200u * 1024) << run.output.substr(0, 2000);
   const fs::path plot = off / "rgeograz.hpg";
   EXPECT_LT(fs::file_size(plot), 2u * 1024 * 1024);
