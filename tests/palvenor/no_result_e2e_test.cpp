@@ -143,7 +143,7 @@ std::vector<double> Coefficients(const std::string& display) {
   std::vector<double> values;
   std::size_t at = 0;
   while ((at = display.find('=', at)) != std::string::npos) {
-    const char key = display[at - 2];
+    const char key = at >= 2 ? display[at - 2] : ' ';
     ++at;
     if (key == 'a' || key == 'b') values.push_back(std::stod(display.substr(at)));
   }
