@@ -2,9 +2,12 @@
 // update, stopping counter, console display, and the final reduction to packet 1.
 #include "palvenor/fit/fourier_fit.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "palvenor/astro/numbers.h"
@@ -39,6 +42,8 @@ struct ModelAngles {
   std::vector<double> sine, cosine;  // of harmonic h at [(i - 1) * degree + h - 1]
 };
 static thread_local ModelAngles modelAngles;
+static constexpr std::size_t kModelAngleThreads = 8;
+static constexpr std::size_t kModelAnglesPerThread = 512;  // harmonics of measurements
 
 static bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
@@ -61,17 +66,41 @@ static void UpdateModelAngles(const FitModel& model, double omega, const Observa
   angles.phi.resize(count);
   angles.sine.resize(count * model.degree);
   angles.cosine.resize(count * model.degree);
-  for (std::size_t i = 0; i < count; ++i) {
-    const Observation& obs = store.observation[i + 1];
-    const double phi = static_cast<double>((obs.time - model.epoch) * static_cast<long double>(omega));
-    angles.time[i] = obs.time;
-    angles.phi[i] = phi;
-    for (int h = 1; h <= model.degree; ++h) {
-      const std::size_t at = i * model.degree + (h - 1);
-      SinCos(static_cast<double>((h + model.shift) * static_cast<long double>(phi)),
-             angles.sine[at], angles.cosine[at]);
+  // Measurements i0..i1-1 (index from 0); each measurement's angles depend on it alone.
+  auto compute = [&angles, &model, &store, omega](std::size_t i0, std::size_t i1) {
+    for (std::size_t i = i0; i < i1; ++i) {
+      const Observation& obs = store.observation[i + 1];
+      const double phi =
+          static_cast<double>((obs.time - model.epoch) * static_cast<long double>(omega));
+      angles.time[i] = obs.time;
+      angles.phi[i] = phi;
+      for (int h = 1; h <= model.degree; ++h) {
+        const std::size_t at = i * model.degree + (h - 1);
+        SinCos(static_cast<double>((h + model.shift) * static_cast<long double>(phi)),
+               angles.sine[at], angles.cosine[at]);
+      }
     }
+  };
+  // The extended-precision sines are most of an iteration's work when the period changes: a
+  // large fit shares them out to a few threads (a thread that cannot be started leaves its
+  // share to this one).
+  const std::size_t work = count * static_cast<std::size_t>(model.degree);
+  const std::size_t threads = std::min<std::size_t>(
+      {kModelAngleThreads, std::max(1u, std::thread::hardware_concurrency()),
+       work / kModelAnglesPerThread + 1});
+  std::vector<std::thread> pool;
+  std::size_t done = 0;
+  for (std::size_t t = 1; t < threads; ++t) {
+    const std::size_t i0 = count * (t - 1) / threads, i1 = count * t / threads;
+    try {
+      pool.emplace_back(compute, i0, i1);
+    } catch (const std::system_error&) {
+      break;
+    }
+    done = i1;
   }
+  compute(done, count);
+  for (std::thread& thread : pool) thread.join();
 }
 
 // The partials and the residual of measurement i, with its angles from modelAngles.
