@@ -98,8 +98,10 @@ std::string MonthObject(int packets, int degree, bool kept) {
 }
 
 // An ALCDEF file of 19 sessions over 9 years in five apparitions, about 1,450 points at a
-// cadence of 4 minutes. The first apparition's four sessions are short, so that the 15 sessions
-// the import keeps span 7 years, as in the real object of that shape (46 million trials).
+// cadence of 2 minutes (sessions of 1 to 3.5 hours). The first apparition's four sessions are
+// short, so that the 15 sessions the import keeps span 7 years, as in the real object of that
+// shape (46 million trials, many of the long trial periods left to the reference: a session
+// covers too little of their cycle for the centred sums of the fast path).
 std::string NineYearAlcdef() {
   Random random{1999};
   const double starts[5] = {2455100.6, 2455900.7, 2456700.6, 2457500.8, 2458380.7};
@@ -117,7 +119,7 @@ std::string NineYearAlcdef() {
       text += std::string("OBSERVERS=") + (number % 3 == 0 ? "A. Lambert" : "C. Morel") + "\n";
       text += "LTCAPP=AVG\nDELIMITER=PIPE\nDIFFERMAGS=FALSE\nMAGADJUST=0.000\nENDMETADATA\n";
       for (int k = 0; k < points; ++k) {
-        const double t = first + k * 4.0 / 1440;
+        const double t = first + k * 2.0 / 1440;
         const double m = 14 + zero + Curve(t, 2456700.0) + 0.015 * random.Normal();
         std::snprintf(line, sizeof line, "DATA=%.6f|%+.3f|%.3f|1.234\n", t, m, 0.015);
         text += line;
