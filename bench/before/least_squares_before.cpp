@@ -1,3 +1,6 @@
+// The benchmark's "before": the solver that built the normal matrix element by element, as it
+// was before the measurement-by-measurement sums; linked into bench_fit_run_before only, in
+// place of palvenor/fit/least_squares.cpp.
 // Weighted linear least squares: normal matrix, Gauss-Jordan inversion in place, solution.
 #include "palvenor/fit/least_squares.h"
 
