@@ -2,8 +2,13 @@
 // update, stopping counter, console display, and the final reduction to packet 1.
 #include "palvenor/fit/fourier_fit.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "palvenor/astro/numbers.h"
 #include "palvenor/astro/text.h"
@@ -24,12 +29,89 @@ FitModel CurrentFitModel() {
   return model;
 }
 
-// The partials and the residual of one measurement.
-static void ComputeModelRow(const FitModel& model, const CoefficientTable& table, double omega,
-                            double period, const Observation& obs, WorkRow& row) {
+// The rotation angle phi of every measurement and the sines and cosines of its harmonics at
+// the angular frequency of the last call. A fit whose period is kept computes the same angles at
+// every iteration; they are computed again only when the angular frequency, the epoch, the
+// degree, the shift or a time differs (bit for bit) from the last call.
+struct ModelAngles {
+  bool valid = false;
+  double omega = 0, epoch = 0;
+  int degree = 0, shift = 0;
+  std::vector<double> time;          // times of the measurements 1..count, index 0..count-1
+  std::vector<double> phi;           // their angles
+  std::vector<double> sine, cosine;  // of harmonic h at [(i - 1) * degree + h - 1]
+};
+static thread_local ModelAngles modelAngles;
+static constexpr std::size_t kModelAngleThreads = 8;
+static constexpr std::size_t kModelAnglesPerThread = 512;  // harmonics of measurements
+
+static bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+static void UpdateModelAngles(const FitModel& model, double omega, const ObservationStore& store) {
+  ModelAngles& angles = modelAngles;
+  const std::size_t count = store.count;
+  bool same = angles.valid && SameBits(angles.omega, omega) && SameBits(angles.epoch, model.epoch) &&
+              angles.degree == model.degree && angles.shift == model.shift &&
+              angles.time.size() == count;
+  for (std::size_t i = 0; same && i < count; ++i) {
+    same = SameBits(angles.time[i], store.observation[i + 1].time);
+  }
+  if (same) return;
+  angles.valid = true;
+  angles.omega = omega;
+  angles.epoch = model.epoch;
+  angles.degree = model.degree;
+  angles.shift = model.shift;
+  angles.time.resize(count);
+  angles.phi.resize(count);
+  angles.sine.resize(count * model.degree);
+  angles.cosine.resize(count * model.degree);
+  // Measurements i0..i1-1 (index from 0); each measurement's angles depend on it alone.
+  auto compute = [&angles, &model, &store, omega](std::size_t i0, std::size_t i1) {
+    for (std::size_t i = i0; i < i1; ++i) {
+      const Observation& obs = store.observation[i + 1];
+      const double phi =
+          static_cast<double>((obs.time - model.epoch) * static_cast<long double>(omega));
+      angles.time[i] = obs.time;
+      angles.phi[i] = phi;
+      for (int h = 1; h <= model.degree; ++h) {
+        const std::size_t at = i * model.degree + (h - 1);
+        SinCos(static_cast<double>((h + model.shift) * static_cast<long double>(phi)),
+               angles.sine[at], angles.cosine[at]);
+      }
+    }
+  };
+  // The extended-precision sines are most of an iteration's work when the period changes: a
+  // large fit shares them out to a few threads (a thread that cannot be started leaves its
+  // share to this one).
+  const std::size_t work = count * static_cast<std::size_t>(model.degree);
+  const std::size_t threads = std::min<std::size_t>(
+      {kModelAngleThreads, std::max(1u, std::thread::hardware_concurrency()),
+       work / kModelAnglesPerThread + 1});
+  std::vector<std::thread> pool;
+  std::size_t done = 0;
+  for (std::size_t t = 1; t < threads; ++t) {
+    const std::size_t i0 = count * (t - 1) / threads, i1 = count * t / threads;
+    try {
+      pool.emplace_back(compute, i0, i1);
+    } catch (const std::system_error&) {
+      break;
+    }
+    done = i1;
+  }
+  compute(done, count);
+  for (std::thread& thread : pool) thread.join();
+}
+
+// The partials and the residual of measurement i, with its angles from modelAngles.
+static void ComputeModelRow(const FitModel& model, const CoefficientTable& table, double period,
+                            int i, const Observation& obs, WorkRow& row) {
   const int z = model.packets;
   const int k = PeriodEntry(z, model.degree);
-  const double phi = static_cast<double>((obs.time - model.epoch) * static_cast<long double>(omega));
+  const double phi = modelAngles.phi[i - 1];
+  const std::size_t first = static_cast<std::size_t>(i - 1) * model.degree;
+  const double* sines = modelAngles.sine.data() + first;
+  const double* cosines = modelAngles.cosine.data() + first;
   row.partial[1] = 1;
   for (int p = 2; p <= z; ++p) row.partial[p] = 0;
   long double v = table.entry[1].value;
@@ -41,8 +123,7 @@ static void ComputeModelRow(const FitModel& model, const CoefficientTable& table
   const bool excluded = obs.flag == 'X';
   for (int h = 1; h <= model.degree; ++h) {
     const int order = h + model.shift;
-    double s = 0, c = 0;
-    SinCos(static_cast<double>(order * static_cast<long double>(phi)), s, c);
+    const double s = sines[h - 1], c = cosines[h - 1];
     const double a = table.entry[CosineEntry(z, h)].value;
     const double b = table.entry[SineEntry(z, h)].value;
     v += static_cast<long double>(a) * c;
@@ -59,8 +140,9 @@ void ComputeModelRows(const FitModel& model, const CoefficientTable& table,
                       ObservationStore& store) {
   const double period = table.entry[PeriodEntry(model.packets, model.degree)].value;
   const double omega = static_cast<double>(kTwoPi / period);
+  UpdateModelAngles(model, omega, store);
   for (int i = 1; i <= store.count; ++i) {
-    ComputeModelRow(model, table, omega, period, store.observation[i], store.workRow[i]);
+    ComputeModelRow(model, table, period, i, store.observation[i], store.workRow[i]);
   }
 }
 

@@ -20,26 +20,59 @@ constexpr double kVanishingPivot = 1e-13;
 
 }  // namespace
 
+// The unknowns of one measurement that enter its terms of the sums: those whose partial is not
+// 0, with their partials side by side and the products partial * weight formed once.
+struct RowTerms {
+  int count = 0;
+  int index[kMaxCoefficients];
+  double partial[kMaxCoefficients];
+  long double scaled[kMaxCoefficients];
+};
+
+// A term with a partial of 0 is the product of 0 and finite factors, a signed 0, and adding it
+// leaves a sum as it is (a sum that starts at +0 never becomes -0). A measurement with a factor
+// that is not finite (0 times an infinite weight is undefined) keeps all its terms.
+static void GatherRowTerms(const WorkRow& row, int n, RowTerms& terms) {
+  bool finite = std::isfinite(row.weight) && std::isfinite(row.residual);
+  for (int i = 1; i <= n; ++i) finite = finite && std::isfinite(row.partial[i]);
+  int count = 0;
+  for (int i = 1; i <= n; ++i) {
+    const double p = row.partial[i];
+    if (p == 0 && finite) continue;
+    terms.index[count] = i;
+    terms.partial[count] = p;
+    terms.scaled[count] = static_cast<long double>(p) * row.weight;
+    ++count;
+  }
+  terms.count = count;
+}
+
 // N_ij = sum over k of partial_k[i] * weight_k * partial_k[j], both triangles, in store order;
-// b_i likewise with the residual in place of partial_k[j].
+// b_i likewise with the residual in place of partial_k[j]. The measurements are taken one by
+// one and each of their terms is added to its own element, so every element gets its terms in
+// store order as a sum over k of its own would; the terms of 0 are left out.
 static void BuildNormalEquations(const WorkRow* rows, int m, int n) {
   for (int i = 1; i <= n; ++i) {
-    for (int j = 1; j <= n; ++j) {
-      double sum = 0;
-      for (int k = 1; k <= m; ++k) {
-        const WorkRow& row = rows[k];
-        sum = static_cast<double>(sum + static_cast<long double>(row.partial[i]) * row.weight *
-                                            row.partial[j]);
+    for (int j = 1; j <= n; ++j) normal[i][j] = 0;
+    rightSide[i] = 0;
+  }
+  RowTerms terms;
+  for (int k = 1; k <= m; ++k) {
+    const WorkRow& row = rows[k];
+    GatherRowTerms(row, n, terms);
+    const long double residual = row.residual;
+    for (int a = 0; a < terms.count; ++a) {
+      const long double scaled = terms.scaled[a];
+      double* line = normal[terms.index[a]];
+      for (int b = 0; b < terms.count; ++b) {
+        double& element = line[terms.index[b]];
+        element = static_cast<double>(element + scaled * terms.partial[b]);
       }
-      normal[i][j] = sum;
+      double& right = rightSide[terms.index[a]];
+      right = static_cast<double>(right + scaled * residual);
     }
-    double sum = 0;
-    for (int k = 1; k <= m; ++k) {
-      const WorkRow& row = rows[k];
-      sum = static_cast<double>(sum + static_cast<long double>(row.partial[i]) * row.weight *
-                                          row.residual);
-    }
-    rightSide[i] = sum;
+  }
+  for (int i = 1; i <= n; ++i) {
     diagonal[i] = normal[i][i];
     used[i] = false;
   }

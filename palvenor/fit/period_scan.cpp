@@ -6,7 +6,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "palvenor/astro/ask_real.h"
@@ -127,13 +129,29 @@ static ScanTracker RunTrials(const FitModel& model, const ScanGrid& grid, std::F
   if (!scanSettings.reference) PrepareScanData(model, observationStore, data);
   ScanTracker tracker;
   ScanPlotEnvelope envelope;
-  std::vector<double> scatters;
+  std::vector<double> scatters, next;
   std::string text;
   const bool terminal = ConsoleIsTerminal();
   std::chrono::steady_clock::time_point lastProgress;
+  auto lastOf = [&grid](int64_t first) {
+    return static_cast<int32_t>(std::min<int64_t>(grid.steps, first + kTrialsPerWindow - 1));
+  };
+  ComputeScatters(model, data, grid, 0, lastOf(0), scatters);
   for (int64_t first = 0; first <= grid.steps; first += kTrialsPerWindow) {
-    const int32_t last = static_cast<int32_t>(std::min<int64_t>(grid.steps, first + kTrialsPerWindow - 1));
-    ComputeScatters(model, data, grid, static_cast<int32_t>(first), last, scatters);
+    const int32_t last = lastOf(first);
+    // The next window's scatters are computed on the other cores while this thread tracks and
+    // plots this window's trials, so that its work per trial does not hold the cores up.
+    const int64_t following = first + kTrialsPerWindow;
+    auto computeNext = [&, following] {
+      ComputeScatters(model, data, grid, static_cast<int32_t>(following), lastOf(following), next);
+    };
+    std::thread ahead;
+    if (following <= grid.steps) {
+      try {
+        ahead = std::thread(computeNext);
+      } catch (const std::system_error&) {
+      }
+    }
     for (int32_t m = static_cast<int32_t>(first); m <= last; ++m) {
       const double period = TrialPeriod(grid, m);
       const double scatter = scatters[m - first];
@@ -150,6 +168,12 @@ static ScanTracker RunTrials(const FitModel& model, const ScanGrid& grid, std::F
         text.clear();
       }
     }
+    if (ahead.joinable()) {
+      ahead.join();
+    } else if (following <= grid.steps) {
+      computeNext();
+    }
+    std::swap(scatters, next);
   }
   FinishScanPlotTrials(envelope, grid, text);
   if (plot) std::fwrite(text.data(), 1, text.size(), plot);

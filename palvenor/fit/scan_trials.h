@@ -28,6 +28,10 @@
 // time span, or a fit so close that the subtraction above cancels most digits) is computed by
 // the reference instead, one trial at a time by whichever thread has no stretch of the fast
 // path left to take.
+//
+// The reference is in scan_reference.cpp, what the fast path keeps of the measurements in
+// scan_data.cpp, its kernels in scan_kernels.cpp and the ranges, stretches and the queue of
+// trials left to the reference in scan_scheduling.cpp.
 #pragma once
 
 #include <cstdint>

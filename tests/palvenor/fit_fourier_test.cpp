@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "palvenor/fit/fit_constants.h"
@@ -170,6 +171,54 @@ TEST(FitFourier, ExcludedPointsOnlyMoveTheirZeroPoint) {
   EXPECT_EQ(row.partial[2], 0.0);  // packet 1
   for (int j = 3; j <= 5; ++j) EXPECT_EQ(row.partial[j], 0.0) << j;
   EXPECT_NE(observationStore.workRow[4].partial[3], 0.0);
+}
+
+// The angles of the model rows are kept from one call to the next while the period, the epoch,
+// the degree and the times are the same; a change of any of them gives the rows that a first
+// call gives.
+TEST(FitFourier, ModelRowsAfterAChangeEqualAFirstComputation) {
+  const TrueModel m = {2, 2, false, {0.9, 0.3, 0}, {{0.15, -0.07}, {0.22, 0.05}}, 0.4111};
+  BuildObject(m, 60);
+  const int k = PeriodEntryOf(m);
+  coefficientTable.entry[k].value = 0.4111;
+  coefficientTable.entry[3].value = 0.1;
+  auto rows = [] {
+    ComputeModelRows(CurrentFitModel(), coefficientTable, observationStore);
+    return std::vector<WorkRow>(observationStore.workRow.begin(), observationStore.workRow.begin() + 61);
+  };
+  auto same = [](const std::vector<WorkRow>& a, const std::vector<WorkRow>& b) {
+    for (std::size_t i = 1; i < a.size(); ++i) {
+      if (std::memcmp(&a[i], &b[i], sizeof a[i]) != 0) return false;
+    }
+    return true;
+  };
+  auto fresh = [&rows, k] {  // the angles of another period in between
+    const double period = coefficientTable.entry[k].value;
+    coefficientTable.entry[k].value = period * 1.5;
+    rows();
+    coefficientTable.entry[k].value = period;
+    return rows();
+  };
+  const std::vector<WorkRow> first = rows();
+  coefficientTable.entry[4].value = -0.2;  // another coefficient, the same angles
+  const std::vector<WorkRow> kept = rows();
+  EXPECT_TRUE(same(kept, fresh()));
+  EXPECT_FALSE(same(kept, first));
+  observationStore.observation[7].time += 0.01;  // one time
+  const std::vector<WorkRow> moved = rows();
+  EXPECT_TRUE(same(moved, fresh()));
+  EXPECT_NE(moved[7].partial[3], first[7].partial[3]);
+  objectInfo.epoch += 0.1;  // the epoch
+  const std::vector<WorkRow> later = rows();
+  EXPECT_TRUE(same(later, fresh()));
+  EXPECT_NE(later[9].partial[3], first[9].partial[3]);
+  objectInfo.fitDegree = 1;  // the degree: the period is entry 5 now
+  coefficientTable.entry[PeriodEntry(2, 1)].value = 0.4111;
+  const std::vector<WorkRow> lower = rows();
+  coefficientTable.entry[PeriodEntry(2, 1)].value = 0.3;
+  rows();
+  coefficientTable.entry[PeriodEntry(2, 1)].value = 0.4111;
+  EXPECT_TRUE(same(lower, rows()));
 }
 
 TEST(FitFourier, StopCounterSequences) {

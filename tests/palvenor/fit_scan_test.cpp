@@ -370,4 +370,41 @@ TEST_F(FitScanRun, AutomaticScanFindsThePeriodAndLeavesTheLastSolution) {
   EXPECT_TRUE(std::filesystem::exists("ressaiz.hpg"));
 }
 
+TEST_F(FitScanRun, TrialsOfSeveralWindowsAreTrackedInOrder) {
+  // More than two windows of trials (the scatters of one are computed while the trials of the
+  // one before are tracked): the plotted curve, the best trial and the minima are those of all
+  // trials taken in order from one range.
+  ConsoleFeedInput("0.2\n0.3\n270000\n");
+  ConsoleCaptureBegin();
+  ScanPeriods();
+  ConsoleCaptureEnd();
+  ScanGrid grid;
+  ASSERT_TRUE(MakeScanGrid(0.2, 0.3, 270000, lastTime - firstTime, grid));
+  ASSERT_GT(grid.steps, 2 * 64 * kScanBlock);
+  ASSERT_TRUE(scanOutcome.ran);
+  ASSERT_EQ(scanOutcome.grid.steps, grid.steps);
+  const FitModel model = {objectInfo.epoch, 2, 1, 0};
+  ScanData data;
+  PrepareScanData(model, observationStore, data);
+  std::vector<double> scatters(static_cast<std::size_t>(grid.steps) + 1);
+  ScanScatterRange(data, grid, 0, grid.steps, scatters.data(), 0);
+  ScanTracker tracker;
+  ScanPlotEnvelope envelope;
+  std::string curve;
+  for (int32_t m = 0; m <= grid.steps; ++m) {
+    TrackTrial(tracker, m, TrialPeriod(grid, m), scatters[m]);
+    AddScanPlotTrial(envelope, grid, m, scatters[m], curve);
+  }
+  FinishScanPlotTrials(envelope, grid, curve);
+  EXPECT_NE(ReadFileBytes("ressaiz.hpg").find(curve), std::string::npos);
+  EXPECT_EQ(scanOutcome.best.period, tracker.best.period);
+  EXPECT_EQ(scanOutcome.best.scatter, tracker.best.scatter);
+  ASSERT_EQ(scanOutcome.minima.count, tracker.minima.count);
+  EXPECT_GT(tracker.minima.count, 1);
+  for (int i = 1; i <= tracker.minima.count; ++i) {
+    EXPECT_EQ(scanOutcome.minima.entry[i].period, tracker.minima.entry[i].period) << i;
+    EXPECT_EQ(scanOutcome.minima.entry[i].scatter, tracker.minima.entry[i].scatter) << i;
+  }
+}
+
 }  // namespace

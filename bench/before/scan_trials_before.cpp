@@ -1,3 +1,6 @@
+// The benchmark's "before": the scan trials as they were in one file, calling the solver of
+// least_squares_before.cpp; linked into bench_fit_run_before only, in place of
+// palvenor/fit/scan_reference.cpp, scan_data.cpp, scan_kernels.cpp and scan_scheduling.cpp.
 // Scatter of each trial period of the scan: the literal reference and the fast path.
 #include "palvenor/fit/scan_trials.h"
 
