@@ -14,8 +14,6 @@
 // state at the start of a run, for the tests.
 #pragma once
 
-#include <string>
-
 #include "palvenor/run/records.h"
 
 // One coefficient: its value before the last solve, its value and its standard error.
@@ -41,13 +39,13 @@ extern double foldingPeriod;  // period of the last fit iteration (days)
 
 // How the analysis of the object ended: whether the fit kept converged, and whether its period
 // and curve are the object's result. Without a result nothing is reported or catalogued as a
-// period; `noResultReason` says why in French.
+// period.
 struct FitOutcome {
   bool ran = false;        // a fit was run and kept
   bool converged = false;  // it ended with 16 converged iterations in a row
-  bool hasResult = false;  // its period and curve are reported as the object's result
+  bool hasResult = false;  // its period and curve are reported as the object's result (set
+                           // after a sound fit; every other end of the analysis leaves it false)
   int degree = 0;          // the degree of the fit kept
-  std::string noResultReason;
 };
 extern FitOutcome fitOutcome;
 

@@ -5,7 +5,6 @@
 #include <cmath>
 
 #include "palvenor/astro/text.h"
-#include "palvenor/fit/fit_records.h"
 #include "palvenor/run/console.h"
 #include "palvenor/run/records.h"
 
@@ -19,8 +18,6 @@ static std::string Counted(int n, const char* singular, const char* plural) {
 }
 
 void SayWithoutResult(const std::string& reason) {
-  fitOutcome.hasResult = false;
-  fitOutcome.noResultReason = reason;
   ConsoleStartLine();
   ConsoleWriteLine("Pas de r\x82sultat: " + reason);
 }
@@ -38,8 +35,6 @@ static std::string LineCountsText() {
 }
 
 static void SayNoUsableMeasurement(const std::string& detail) {
-  fitOutcome.hasResult = false;
-  fitOutcome.noResultReason = "aucune mesure utilisable";
   ConsoleStartLine();
   ConsoleWriteLine("Aucune mesure utilisable pour " + objectInfo.name + ": " + detail);
 }
@@ -86,8 +81,6 @@ bool MeasurementsAnalysable() {
     return false;
   }
   if (!MagnitudesVary(store)) {
-    fitOutcome.hasResult = false;
-    fitOutcome.noResultReason = "aucune variation";
     ConsoleStartLine();
     ConsoleWriteLine("Aucune variation des magnitudes de " + objectInfo.name + ": " +
                      Counted(store.count - excluded, "mesure utilisable", "mesures utilisables") +

@@ -1,12 +1,12 @@
 // Objects that give nothing to report: no usable measurement, magnitudes without variation, no
-// period found, a fit without a sound result. Each is said in one French line, and the object is
-// marked as without result (fitOutcome), so that no plot, catalogue row or script shows a number
-// the program did not compute.
+// period found, a fit without a sound result. Each is said in one French line; the object's
+// fitOutcome.hasResult stays false (only a sound fit sets it), so that no plot, catalogue row or
+// script shows a number the program did not compute.
 #pragma once
 
 #include <string>
 
-// Marks the object as without result and writes "Pas de résultat: " and the reason.
+// Writes "Pas de résultat: " and the reason.
 void SayWithoutResult(const std::string& reason);
 
 // The selected object was found but the store holds none of its measurements: says so with the

@@ -140,12 +140,11 @@ static void RestartOneDegreeLower(double start) {
 
 // Runs the fit. In the automatic mode a fit that is not sound is run again one degree lower,
 // down to degree 1, and each step is said in one line; outside it the user decides as before and
-// is told in one line what is wrong with the fit. Returns the fault of the fit kept. `width` is
-// how far the period may move from its start.
-static FitFault RunTheFit(char answer, double width) {
+// is told in one line what is wrong with the fit. Returns the fault of the fit kept. The period
+// may move by `width` from `start`, where the fit begins.
+static FitFault RunTheFit(char answer, double start, double width) {
   ConsoleClearScreen();
   ConsoleWriteLine(objectInfo.name);
-  const double start = objectInfo.period;
   std::vector<std::string> steps;
   FitFault fault;
   for (;;) {
@@ -172,11 +171,7 @@ static FitFault RunTheFit(char answer, double width) {
 }
 
 bool FindPeriodAndFit() {
-  if (RefusedInAutomaticMode()) {
-    fitOutcome.hasResult = false;
-    fitOutcome.noResultReason = "/AUTO pas admis";
-    return false;
-  }
+  if (RefusedInAutomaticMode()) return false;
   char scan = AskForScan();
   if (scan == 'O' && !ScanPossible()) scan = 'N';
   const bool periodGiven = objectInfo.period > 0;
@@ -195,24 +190,19 @@ bool FindPeriodAndFit() {
   if (!(objectInfo.period > 0)) objectInfo.period = kFallbackPeriod;
   coefficientTable.entry[PeriodEntry(Packets(), objectInfo.fitDegree)].value = objectInfo.period;
   const char optimise = AskOptimise();
-  if (!FitPossible(optimise)) {
-    fitOutcome.hasResult = false;
-    fitOutcome.noResultReason = "trop peu de mesures pour l'ajustement";
-    return false;
-  }
+  if (!FitPossible(optimise)) return false;
   // The period may move from its start by the width of the range it was searched in, or by its
   // own value when it was given or typed.
   const double width = scanOutcome.ran ? scanOutcome.grid.tMax - scanOutcome.grid.tMin : objectInfo.period;
   const double start = objectInfo.period;
-  const FitFault fault = RunTheFit(optimise, width);
-  fitOutcome.hasResult = true;
+  const FitFault fault = RunTheFit(optimise, start, width);
   // A period out of its range is never reported as the object's period, nor, in the automatic
   // mode, a curve that no asteroid shows: the start period stands and the object has no result.
   if (fault.kind == FitFaultKind::kPeriod || (fault.kind == FitFaultKind::kAmplitude && runOptions.autoMode)) {
     coefficientTable.entry[PeriodEntry(Packets(), objectInfo.fitDegree)].value = start;
-    objectInfo.period = start;
     SayWithoutResult(fault.text + ", p\x82riode de d\x82part " + RealToText(start, 0, 8) + " gard\x82" "e");
     return false;
   }
+  fitOutcome.hasResult = true;
   return true;
 }

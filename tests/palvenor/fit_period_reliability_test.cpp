@@ -107,7 +107,6 @@ TEST(Reliability, AlternativesAreDistinctMinimaDeepestFirst) {
 TEST(Reliability, NothingForAnObjectWithoutResult) {
   fitOutcome = FitOutcome{};
   fitOutcome.ran = true;
-  fitOutcome.noResultReason = "pas de variation";
   scanOutcome.ran = true;
   AssessPeriodReliability();
   EXPECT_FALSE(periodAssessment.assessed);
