@@ -155,7 +155,8 @@ TEST_F(Report, TerminalScanProgressOverwritesItself) {
   EXPECT_EQ(reports.back().substr(0, last.size()), last);
   for (const std::string& report : reports) {
     EXPECT_EQ(report.find('\n'), std::string::npos) << report;
-    const long m = std::stol(report.substr(0, 5));
+    // The trial number fills at least five columns and grows past them beyond 99999 trials.
+    const long m = std::stol(report);
     EXPECT_TRUE(m % 16 == 0 || m == steps) << report;
   }
 }
