@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <numbers>
+#include <random>
 
 #include "palvenor/astro/trigonometry.h"
 
@@ -77,4 +80,45 @@ TEST(SinCos, SameValuesAsSinRealAndCosReal) {
   EXPECT_EQ(CosReal(0), 1.0);
   EXPECT_EQ(SinReal(kPi / 2), 1.0);
   EXPECT_EQ(CosReal(kPi), -1.0);
+}
+
+// SinCos takes its own series wherever it can prove the 64-bit rounding: every value must be the
+// library's, bit for bit, over the angles the fit and the scan give it (up to six harmonics of
+// nine years of measurements at periods from 0.02 to 3 days), over every magnitude, next to the
+// multiples of pi/4 and pi/2 where the reduction cancels most digits, and at the limits where
+// the library takes over.
+TEST(SinCos, EveryValueIsTheLibrarysBitForBit) {
+  std::mt19937_64 random(20261225);
+  std::uniform_real_distribution<double> unit(0, 1);
+  long mismatches = 0;
+  const auto check = [&mismatches](double x) {
+    double s = 7, c = 7;
+    SinCos(x, s, c);
+    const double librarySine = SinReal(x), libraryCosine = CosReal(x);
+    // Bit for bit: the same sign of zero and the same NaN.
+    if (std::memcmp(&s, &librarySine, sizeof s) != 0 ||
+        std::memcmp(&c, &libraryCosine, sizeof c) != 0) {
+      if (++mismatches <= 5) ADD_FAILURE() << std::hexfloat << "x = " << x << " sin " << s
+                                            << " / " << librarySine << " cos " << c << " / "
+                                            << libraryCosine;
+    }
+  };
+  for (int i = 0; i < 100000; ++i) {
+    const double magnitude = std::ldexp(1 + unit(random), static_cast<int>(-36 + 68 * unit(random)));
+    check(random() & 1 ? -magnitude : magnitude);
+    const double multiple = static_cast<double>(random() % 2000000) * (kPi / 4);
+    check(std::nextafter(multiple, random() & 1 ? 1e300 : -1e300));
+    check(multiple);
+    const long double omega = 2 * kPi / (0.02 + 3 * unit(random));
+    const double phi = static_cast<double>(3300 * unit(random) * omega);
+    check(static_cast<double>((1 + static_cast<int>(random() % 6)) * static_cast<long double>(phi)));
+  }
+  const double limits[] = {0.0, -0.0, 1e-300, -1e-310, 4.9e-324, 0x1p-30, -0x1p-30,
+                           std::nextafter(0x1p-30, 0.0), 0x1p28, std::nextafter(0x1p28, 0.0),
+                           -0x1p28, 1e22, kPi / 4, kPi / 2, kPi, 3 * kPi / 2,
+                           std::numeric_limits<double>::infinity(),
+                           -std::numeric_limits<double>::infinity(),
+                           std::numeric_limits<double>::quiet_NaN()};
+  for (double x : limits) check(x);
+  EXPECT_EQ(mismatches, 0);
 }
