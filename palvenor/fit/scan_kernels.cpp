@@ -194,15 +194,20 @@ void AccumulateDegree2Baseline(const ScanData&, const PointStep* step, PointAngl
   }
 }
 
-// Limit of the rounding estimates above which a trial is left to the reference. Both grow with
+// Limits of the rounding estimates above which a trial is left to the reference. Both grow with
 // the largest ratio of an uncentred diagonal to its pivot, which measures how much of a column
 // its packet means explain (the centring subtracts nearly equal sums when trial periods are
-// long against the time span) and how close it comes to the other columns. The fast path's
-// estimate multiplies it by the square root of sum w r~^2 over the residual sum; measured
-// differences from the reference stay below a hundred times this estimate, so the limit keeps
-// them near 1e-12 of f. The reference's own solution carries the packets' mean magnitudes,
-// whose rounding enters f^2 squared.
+// long against the time span, or a session covers little of the cycle) and how close it comes
+// to the other columns. The fast path's estimate multiplies it by the square root of
+// sum w r~^2 over the residual sum, and its limit falls with the number of harmonic columns,
+// whose factor passes the rounding on from column to column: kTrustedRounding for four columns
+// (degree 2), twice it for degree 1, half of it for degree 4. Measured differences from the
+// reference then stay near 1e-12 of f and below 3e-12 (a month of 768 points at degrees 1 to 4,
+// nine years of 657 points at degree 2, one night at degree 6, two nights at degree 8), far
+// below any digit the scan prints or plots. The reference's own solution carries the packets'
+// mean magnitudes, whose rounding enters f^2 squared: kTrustedError bounds that share.
 constexpr double kTrustedError = 1e-14;
+constexpr double kTrustedRounding = 3e-14;
 constexpr double kRounding = 1.1e-16;  // half a unit in the last place of a 64-bit real
 
 // Entry (q, r), r >= q, of a triangle stored by rows (the lower triangle's (r, q)).
@@ -263,12 +268,13 @@ inline int TriangleEntry(int columns, int q, int r) {
       if (kept[j]) explained.v[j] += z[q].v[j] * z[q].v[j];
     }
   }
+  const double roundingLimit = kTrustedRounding * 4 / columns;  // the fast path's own limit
   for (int j = 0; j < kLanes; ++j) {
     const double residual = data.sumWr2 - explained.v[j];
     const double referenceError = kRounding * uncentred.v[j];
     const bool trusted =
         residual > 0 &&
-        kRounding * uncentred.v[j] * std::sqrt(data.sumWr2 / residual) < kTrustedError &&
+        kRounding * uncentred.v[j] * std::sqrt(data.sumWr2 / residual) < roundingLimit &&
         residual > referenceError * referenceError * data.meanScale / kTrustedError;
     f[j] = trusted ? std::sqrt(residual / data.count) : NAN;
   }

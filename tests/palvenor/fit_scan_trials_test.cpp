@@ -101,6 +101,8 @@ TEST(FitScanTrials, FastPathEqualsReference) {
       TrackTrial(referenceTracker, m, TrialPeriod(grid, m), reference[m]);
     }
     std::printf("worst relative difference %.3g over %d trials\n", worst, n + 1);
+    // The trials the fast path keeps stay within a few 1e-12 of the reference.
+    EXPECT_LT(worst, 3e-12);
     if (c.threads == 4) {
       EXPECT_GT(n, kScanBlock);
     }
