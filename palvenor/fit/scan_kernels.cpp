@@ -274,7 +274,7 @@ inline int TriangleEntry(int columns, int q, int r) {
     const double referenceError = kRounding * uncentred.v[j];
     const bool trusted =
         residual > 0 &&
-        kRounding * uncentred.v[j] * std::sqrt(data.sumWr2 / residual) < roundingLimit &&
+        referenceError * std::sqrt(data.sumWr2 / residual) < roundingLimit &&
         residual > referenceError * referenceError * data.meanScale / kTrustedError;
     f[j] = trusted ? std::sqrt(residual / data.count) : NAN;
   }

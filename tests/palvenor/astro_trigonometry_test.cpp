@@ -104,14 +104,16 @@ TEST(SinCos, EveryValueIsTheLibrarysBitForBit) {
     }
   };
   for (int i = 0; i < 100000; ++i) {
-    const double magnitude = std::ldexp(1 + unit(random), static_cast<int>(-36 + 68 * unit(random)));
+    const int exponent = static_cast<int>(-36 + 68 * unit(random));
+    const double magnitude = std::ldexp(1 + unit(random), exponent);
     check(random() & 1 ? -magnitude : magnitude);
     const double multiple = static_cast<double>(random() % 2000000) * (kPi / 4);
     check(std::nextafter(multiple, random() & 1 ? 1e300 : -1e300));
     check(multiple);
     const long double omega = 2 * kPi / (0.02 + 3 * unit(random));
     const double phi = static_cast<double>(3300 * unit(random) * omega);
-    check(static_cast<double>((1 + static_cast<int>(random() % 6)) * static_cast<long double>(phi)));
+    const int harmonic = 1 + static_cast<int>(random() % 6);
+    check(static_cast<double>(harmonic * static_cast<long double>(phi)));
   }
   const double limits[] = {0.0, -0.0, 1e-300, -1e-310, 4.9e-324, 0x1p-30, -0x1p-30,
                            std::nextafter(0x1p-30, 0.0), 0x1p28, std::nextafter(0x1p28, 0.0),
