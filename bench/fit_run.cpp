@@ -1,5 +1,4 @@
-// Speed of whole runs of palvenor in the automatic mode, before and after the fast normal
-// equations, side by side in one run of bench_fit_run:
+// Speed of whole runs of palvenor in the automatic mode:
 //  - the whole `/AUTO` run (scan, fit, every plot) of 768 measurements over 30 days with one
 //    packet at degree 1 and with fifteen packets at degree 2, and the scan of the same object
 //    alone (ScanPeriods after the reading and the preparation);
@@ -7,13 +6,14 @@
 //    (`PER` and `POP`), so that no scan runs;
 //  - a long span: a synthetic ALCDEF object of 19 sessions over 9 years (about 1,450 points,
 //    converted with /ALCDEF= as a user would), its whole run and its scan alone, and the trials
-//    alone with the number left to the reference.
-// The same source is built twice: bench_fit_run with the program's own solver and scan, and
-// bench_fit_run_before with the copies in bench/before/ of the solver that built the normal
-// matrix element by element and of the scan that called it. bench_fit_run runs the other one
-// and prints both columns; before timing, each checks its solver against the other's bits on a
-// few problems. The times are the best of several runs (the machine is shared, and the best is
-// the least disturbed); every run starts from fresh records, as a new process would.
+//    alone with the number left to the reference;
+//  - a fingerprint of the solver's outputs on a few problems, so that two builds compared side
+//    by side (bench/compare) show whether their solvers give the same bits.
+// The times are the best of several runs (the machine is shared, and the best is the least
+// disturbed); every run starts from fresh records, as a new process would.
+// Usage: bench_fit_run [runs]            a table of the figures
+//        bench_fit_run --figures [runs]  one "name<TAB>value" line per figure, for bench/compare
+//        bench_fit_run --objects         only the observation files, in the current directory
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -46,12 +46,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-#ifdef PALVENOR_BENCH_BEFORE
-constexpr const char* kVariant = "before";
-#else
-constexpr const char* kVariant = "after";
-#endif
 
 // splitmix64: the same objects on every machine.
 struct Random {
@@ -212,8 +206,8 @@ double BestOf(int runs, const Work& work) {
   return best;
 }
 
-// The solver's outputs on a few problems of the fit's and the scan's shapes, as one hash; the
-// two variants must print the same.
+// The solver's outputs on a few problems of the fit's and the scan's shapes, as one hash; two
+// builds whose solvers give the same bits print the same.
 uint64_t SolverFingerprint() {
   uint64_t hash = 0xCBF29CE484222325ull;
   Random random{42};
@@ -250,7 +244,7 @@ uint64_t SolverFingerprint() {
 struct Figure {
   std::string name;
   double value = 0;
-  bool count = false;  // a number of trials, not seconds
+  bool count = false;  // a number (of trials, or the fingerprint), not seconds
 };
 
 // The observation files of the cases in the current directory.
@@ -265,13 +259,12 @@ void WriteObjects() {
 std::vector<Figure> Measure(int runs) {
   const fs::path saved = fs::current_path();
   const fs::path dir = fs::temp_directory_path() /
-                       ("palvenor_bench_run_" + std::string(kVariant) + "_" +
-                        std::to_string(static_cast<long>(::getpid())));
+                       ("palvenor_bench_run_" + std::to_string(static_cast<long>(::getpid())));
   fs::create_directories(dir);
   fs::current_path(dir);
   WriteObjects();
   std::vector<Figure> figures;
-  figures.push_back({"solver fingerprint", static_cast<double>(SolverFingerprint() >> 12)});
+  figures.push_back({"solver fingerprint", static_cast<double>(SolverFingerprint() >> 12), true});
   figures.push_back({"whole run (1, 1)", BestOf(runs, [] { return TimedRun({"/FICH=month11.obs", "1", "/AUTO"}); })});
   figures.push_back({"scan alone (1, 1)", BestOf(runs, [] { return TimedScan("month11.obs"); })});
   figures.push_back({"whole run (15, 2)", BestOf(runs, [] { return TimedRun({"/FICH=month152.obs", "1", "/AUTO"}); })});
@@ -289,26 +282,6 @@ std::vector<Figure> Measure(int runs) {
   return figures;
 }
 
-#ifndef PALVENOR_BENCH_BEFORE
-// The figures of bench_fit_run_before, read from its output (one "name<TAB>value" per line).
-std::vector<Figure> BeforeFigures(const char* self, int runs) {
-  const fs::path before = fs::path(self).parent_path() / "bench_fit_run_before";
-  const std::string command = "'" + before.string() + "' --figures " + std::to_string(runs);
-  std::vector<Figure> figures;
-  std::FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return figures;
-  char line[256];
-  while (std::fgets(line, sizeof line, pipe)) {
-    char* tab = std::strchr(line, '\t');
-    if (tab == nullptr) continue;
-    *tab = 0;
-    figures.push_back({line, std::strtod(tab + 1, nullptr)});
-  }
-  ::pclose(pipe);
-  return figures;
-}
-#endif
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -324,26 +297,14 @@ int main(int argc, char** argv) {
     for (const Figure& f : Measure(runs)) std::printf("%s\t%.17g\n", f.name.c_str(), f.value);
     return 0;
   }
-#ifdef PALVENOR_BENCH_BEFORE
-  for (const Figure& f : Measure(runs)) std::printf("%-34s %12.4f\n", f.name.c_str(), f.value);
-#else
-  const std::vector<Figure> before = BeforeFigures(argv[0], runs);
-  const std::vector<Figure> after = Measure(runs);
   std::printf("best of %d runs (the 9-year object: best of %d), %u threads\n", runs,
               std::max(1, runs / 2), std::max(1u, std::thread::hardware_concurrency()));
-  std::printf("| case | before | after | before / after |\n|---|---|---|---|\n");
-  for (std::size_t i = 0; i < after.size(); ++i) {
-    const double b = i < before.size() ? before[i].value : NAN;
-    const double a = after[i].value;
-    if (i == 0) {
-      std::printf("| solver outputs on 12 problems | %s |\n", b == a ? "the same bits" : "DIFFERENT BITS");
-    } else if (after[i].count) {
-      std::printf("| %s | %.0f | %.0f | |\n", after[i].name.c_str(), b, a);
+  for (const Figure& f : Measure(runs)) {
+    if (f.count) {
+      std::printf("%-38s %14.0f\n", f.name.c_str(), f.value);
     } else {
-      std::printf("| %s | %.3f s | %.3f s | %.2f |\n", after[i].name.c_str(), b, a, b / a);
+      std::printf("%-38s %12.3f s\n", f.name.c_str(), f.value);
     }
   }
-  return before.empty() || before[0].value != after[0].value ? 1 : 0;
-#endif
   return 0;
 }
