@@ -2,7 +2,7 @@
 # Draws every plot file r*.hpg of a catalogue directory as the pictures the catalogue page links,
 # whether the catalogue was built with /SVG or with /PNG (the default of palvenor):
 #   r<name>.svg  the plot at full size (200 x 150 mm), drawn by Debian's hp2xx and made compact;
-#   r<name>.png  that drawing rendered by librsvg's rsvg-convert, 1200 pixels wide;
+#   r<name>.png  that drawing rendered by librsvg's rsvg-convert, fitted into 1200 x 900 pixels;
 #   p<name>.png  the thumbnail, rendered from the same drawing at 212 x 160 pixels, twice the
 #                106 x 80 of the page, with strokes thickened so that the curves stay visible.
 # optipng stores the PNG pictures in the fewest bits (lossless). The plots are drawn side by side,
