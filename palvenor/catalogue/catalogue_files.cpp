@@ -225,10 +225,19 @@ static void WriteStatusCell(CatalogueFile& f, const ObjectInfo& info,
   Line(f);
 }
 
+// The thumbnail "p…" of the picture of letter position `position`. A thumbnail is a raster
+// picture: with /SVG the cell links the full-size vector drawing "r….svg" and shows the PNG
+// thumbnail "p….png", the one place where a cell's two extensions differ.
+static std::string ThumbnailName(const ObjectInfo& info, int position) {
+  const std::string extension =
+      runOptions.pictureExtension == ".svg" ? ".png" : runOptions.pictureExtension;
+  return "p" + info.outputName + Letter(position) + extension;
+}
+
 // "<A HREF="r…"><IMG SRC="p…" …></A>" of the picture of letter position `position`.
 static std::string Thumbnail(const ObjectInfo& info, int position) {
   const std::string picture = info.outputName + Letter(position) + runOptions.pictureExtension;
-  return "<A HREF=\"r" + picture + "\"><IMG SRC=\"p" + picture +
+  return "<A HREF=\"r" + picture + "\"><IMG SRC=\"" + ThumbnailName(info, position) +
          "\" BORDER=1 WIDTH=106 HEIGHT=80></A>";
 }
 
@@ -250,7 +259,7 @@ static void WritePictureCells(CatalogueFile& f, const ObjectInfo& info,
   const std::string third = info.outputName + Letter(3) + runOptions.pictureExtension;
   Write(f, std::string(kCell) + "<A HREF=\"r" + third + "\">");
   if (runOptions.htmlPlus) {
-    Line(f, "<IMG SRC=\"p" + third + "\" BORDER=1 WIDTH=106 HEIGHT=80></A>");
+    Line(f, "<IMG SRC=\"" + ThumbnailName(info, 3) + "\" BORDER=1 WIDTH=106 HEIGHT=80></A>");
   } else {
     Write(f, "<I>Graphique</I></A>");
   }
@@ -268,7 +277,7 @@ static void WritePictureCells(CatalogueFile& f, const ObjectInfo& info,
   const std::string fourth = info.outputName + Letter(4) + runOptions.pictureExtension;
   Write(f, std::string(kCell) + "<A HREF=\"r" + fourth + "\">");
   if (runOptions.htmlPlus) {
-    Line(f, "<IMG SRC=\"p" + fourth + "\" BORDER=1 WIDTH=106 HEIGHT=80></A>");
+    Line(f, "<IMG SRC=\"" + ThumbnailName(info, 4) + "\" BORDER=1 WIDTH=106 HEIGHT=80></A>");
   } else {
     Line(f, "<I>Graphique</I></A>");
   }

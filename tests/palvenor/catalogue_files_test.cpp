@@ -303,6 +303,28 @@ TEST_F(CatalogueRow, PicturesDatesAndBisector) {
             want);
 }
 
+// Each of the four pictures is linked with the extension of the run; its thumbnail has the same
+// extension but with /SVG, whose thumbnails are PNG pictures.
+TEST_F(CatalogueRow, ThumbnailsOfEachPictureExtension) {
+  struct Case {
+    std::string extension, thumbnail;
+  };
+  runOptions.htmlPlus = true;
+  for (const Case& c : {Case{".gif", ".gif"}, Case{".png", ".png"}, Case{".svg", ".png"}}) {
+    SCOPED_TRACE(c.extension);
+    runOptions.pictureExtension = c.extension;
+    std::filesystem::remove("palvenor.htm");
+    WriteCatalogueRow(results);
+    const std::string page = ReadFileBytes("palvenor.htm");
+    for (const std::string letter : {"a", "b", "c", "d"}) {
+      EXPECT_NE(page.find("<A HREF=\"r433" + letter + c.extension + "\"><IMG SRC=\"p433" + letter +
+                          c.thumbnail + "\" BORDER=1 WIDTH=106 HEIGHT=80></A>"),
+                std::string::npos)
+          << letter << "\n" << page;
+    }
+  }
+}
+
 TEST_F(CatalogueRow, NoObserversAndNoPublications) {
   observerTable.count = 0;
   publicationTable = PublicationTable{};

@@ -1,7 +1,7 @@
 // The example catalogue, built as a coordinator's batch builds it, checked against the truth of
 // its generator and by the tools people read the results with: hp2xx for the plots, rsvg-convert
-// for the SVG pictures that examples/draw_pictures.sh draws from them, tidy and a real browser
-// for the catalogue page with its pictures.
+// for the pictures that examples/draw_pictures.sh draws from them (compared with hp2xx's own
+// drawing through Pillow), tidy and a real browser for the catalogue page with its pictures.
 #include <gtest/gtest.h>
 
 #include "test_files.h"
@@ -72,8 +72,8 @@ bool EndsWith(const std::string& text, const std::string& end) {
   return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
-// What an SVG file of hp2xx declares and draws: its viewBox and the extent of the points of its
-// paths ("M x, y" and "L x, y").
+// What an SVG file declares and, when hp2xx wrote it, draws: its viewBox and the extent of the
+// points of its paths ("M x, y" and "L x, y").
 struct SvgExtent {
   bool hasViewBox = false;
   double x = 0, y = 0, width = 0, height = 0;  // the viewBox
@@ -102,6 +102,19 @@ SvgExtent ReadSvgExtent(const std::string& svg) {
     e.bottom = std::max(e.bottom, y);
   }
   return e;
+}
+
+// The text of the viewBox attribute of an SVG file; empty when it has none.
+std::string ViewBoxText(const std::string& svg) {
+  const size_t box = svg.find("viewBox=\"");
+  if (box == std::string::npos) return "";
+  return svg.substr(box + 9, svg.find('"', box + 9) - box - 9);
+}
+
+size_t Count(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
 }
 
 // Width and height of a PNG file from its IHDR chunk; 0 x 0 when it is not a PNG file.
@@ -254,11 +267,13 @@ TEST_F(ExampleCatalogue, CataloguePageNamesSvgPictures) {
     EXPECT_TRUE(fs::exists(dir / (picture.substr(0, picture.size() - 4) + ".hpg")))
         << "the picture of a plot the run wrote";
   }
+  // The thumbnails are raster pictures: the PNG thumbnails of linked SVG pictures.
   for (const std::string& thumbnail : thumbnails) {
     SCOPED_TRACE(thumbnail);
-    ASSERT_TRUE(EndsWith(thumbnail, ".svg"));
+    ASSERT_TRUE(EndsWith(thumbnail, ".png"));
     ASSERT_EQ(thumbnail[0], 'p');
-    EXPECT_EQ(links.count("r" + thumbnail.substr(1)), 1u) << "the thumbnail of a linked picture";
+    const std::string picture = "r" + thumbnail.substr(1, thumbnail.size() - 5) + ".svg";
+    EXPECT_EQ(links.count(picture), 1u) << "the thumbnail of a linked picture";
   }
 }
 
@@ -285,21 +300,112 @@ TEST_F(ExampleCatalogue, EverySvgPictureRendersWithRsvgConvert) {
     SCOPED_TRACE(name);
     EXPECT_EQ(ReadFileBytes(rendered / (name + ".status")), "0\n");
     EXPECT_EQ(ReadFileBytes(rendered / (name + ".log")), "");
+    EXPECT_LT(fs::file_size(entry.path()), 120000u) << "a full-size picture below 120 KB";
+    // The renderer drew the picture at the size of its viewBox.
     const SvgExtent svg = ReadSvgExtent(ReadFileBytes(entry.path()));
     ASSERT_TRUE(svg.hasViewBox);
-    ASSERT_GT(svg.points, 0u);
-    // The renderer drew the picture at the size of its viewBox ...
     const auto [width, height] = PngSize(ReadFileBytes(rendered / (name + ".png")));
     EXPECT_NEAR(width, svg.width, 1.0);
     EXPECT_NEAR(height, svg.height, 1.0);
-    // ... and the viewBox holds the whole drawing: no letter is cut at an edge.
-    const double slack = 1e-3;
-    EXPECT_GE(svg.left, svg.x - slack);
-    EXPECT_LE(svg.right, svg.x + svg.width + slack);
-    EXPECT_GE(svg.top, svg.y - slack);
-    EXPECT_LE(svg.bottom, svg.y + svg.height + slack);
   }
-  EXPECT_EQ(pictures, 2 * 6 * 7) << "a picture and a thumbnail of each of the seven plots";
+  EXPECT_EQ(pictures, 6 * 7) << "a picture of each of the seven plots";
+}
+
+// Each SVG picture is hp2xx's drawing of its plot made compact: one path per pen that draws, no
+// style attribute, no coordinate with more than one decimal. hp2xx's drawing, given the viewBox
+// of the picture, lies inside it (no letter is cut at an edge), and both render alike: at 1200
+// pixels wide, no pixel of either lies more than half the grey range (128 of 255) outside the
+// range of the other's 3 x 3 pixels around it, and their ink differs by less than 3 %. (Rounding
+// moves a stroke by 0.1 pixel at most; the edges of joined strokes are shaded once where hp2xx's
+// overlapping strokes are shaded twice. The example's pictures stay within 103 of 255 and within
+// 1.8 % of ink; coordinates rounded to whole units, 0.18 mm at most, stand out by more than 150.)
+TEST_F(ExampleCatalogue, CompactSvgDrawsWhatHp2xxDraws) {
+  if (!HaveTool("rsvg-convert")) GTEST_SKIP() << "rsvg-convert is not installed (librsvg2-bin)";
+  std::string output;
+  if (RunCommand("/usr/bin/python3 -c 'import PIL'", output) != 0)
+    GTEST_SKIP() << "Pillow is not installed (apt-get install python3-pil)";
+  if (!DrawPictures()) GTEST_SKIP() << "hp2xx is not installed (apt-get install hp2xx)";
+  const fs::path drawn = dir / "hp2xx";
+  fs::create_directories(drawn);
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    if (entry.path().extension() != ".hpg") continue;
+    const std::string name = entry.path().stem().string();
+    SCOPED_TRACE(name);
+    names.push_back(name);
+    const fs::path original = drawn / (name + ".svg");
+    ASSERT_EQ(RunCommand("hp2xx -q -m svg -w 200 -h 150 -f " + original.string() + " " +
+                             entry.path().string(), output), 0) << output;
+    const std::string compact = ReadFileBytes(dir / (name + ".svg"));
+    std::string svg = ReadFileBytes(original);
+    size_t pens = 0;  // hp2xx's groups of one pen that hold a stroke
+    for (size_t at = svg.find("<g style="); at != std::string::npos;) {
+      const size_t next = svg.find("<g style=", at + 1);
+      if (svg.substr(at, next - at).find("<path") != std::string::npos) ++pens;
+      at = next;
+    }
+    EXPECT_GT(pens, 0u);
+    EXPECT_EQ(Count(compact, "<path"), pens) << "one path per pen";
+    EXPECT_EQ(Count(compact, "style="), 0u);
+    EXPECT_FALSE(std::regex_search(compact.substr(compact.find("<path")),
+                                   std::regex("[0-9]\\.[0-9][0-9]")))
+        << "coordinates of one decimal at most";
+    const std::string box = ViewBoxText(svg);
+    ASSERT_FALSE(box.empty());
+    svg.replace(svg.find(box), box.size(), ViewBoxText(compact));
+    std::ofstream(original, std::ios::binary) << svg;
+    const SvgExtent e = ReadSvgExtent(svg);
+    ASSERT_GT(e.points, 0u);
+    const double slack = 1e-3;
+    EXPECT_GE(e.left, e.x - slack);
+    EXPECT_LE(e.right, e.x + e.width + slack);
+    EXPECT_GE(e.top, e.y - slack);
+    EXPECT_LE(e.bottom, e.y + e.height + slack);
+  }
+  ASSERT_EQ(names.size(), 6u * 7);
+  // Both drawings of every plot rendered and compared side by side.
+  ASSERT_EQ(RunCommand("cd " + dir.string() + " && ls r*.svg | xargs -P 8 -I{} sh -c "
+                       "'rsvg-convert -b white -w 1200 -o hp2xx/{}.compact.png {} &&"
+                       " rsvg-convert -b white -w 1200 -o hp2xx/{}.png hp2xx/{} &&"
+                       " /usr/bin/python3 " + SOURCE_DIR + "/tests/palvenor/raster_difference.py"
+                       " hp2xx/{}.png hp2xx/{}.compact.png >hp2xx/{}.difference 2>&1'", output),
+            0) << output;
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    std::istringstream difference(ReadFileBytes(drawn / (name + ".svg.difference")));
+    int apart = -1;
+    double ink = 0;
+    ASSERT_TRUE(difference >> apart >> ink) << difference.str();
+    EXPECT_LE(apart, 128);
+    EXPECT_NEAR(ink, 1.0, 0.03);
+  }
+  if (!HasFailure()) fs::remove_all(drawn);  // 84 large renderings; kept when they tell a fault
+}
+
+// The PNG pictures: each plot fitted into 1200 x 900 pixels (6 pixels per millimetre of hp2xx's
+// 200 x 150 mm), the thumbnails at 212 x 160 pixels, twice their size on the page. The page with
+// the thumbnails it shows stays below 300 KB.
+TEST_F(ExampleCatalogue, PngPicturesAndLightThumbnails) {
+  if (!HaveTool("rsvg-convert")) GTEST_SKIP() << "rsvg-convert is not installed (librsvg2-bin)";
+  if (!DrawPictures()) GTEST_SKIP() << "hp2xx is not installed (apt-get install hp2xx)";
+  int plots = 0;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    if (entry.path().extension() != ".hpg") continue;
+    ++plots;
+    const std::string name = entry.path().stem().string();
+    SCOPED_TRACE(name);
+    const auto [width, height] = PngSize(ReadFileBytes(dir / (name + ".png")));
+    EXPECT_TRUE((width == 1200 && height <= 900) || (height == 900 && width <= 1200))
+        << width << " x " << height;
+    EXPECT_EQ(PngSize(ReadFileBytes(dir / ("p" + name.substr(1) + ".png"))),
+              std::make_pair(212u, 160u));
+  }
+  EXPECT_EQ(plots, 6 * 7);
+  uintmax_t bytes = fs::file_size(dir / "palvenor.htm");
+  const std::vector<std::string> thumbnails = AttributeValues(ReadFileBytes(dir / "palvenor.htm"), "SRC");
+  EXPECT_EQ(thumbnails.size(), 2 * truth.size());
+  for (const std::string& thumbnail : thumbnails) bytes += fs::file_size(dir / thumbnail);
+  EXPECT_LT(bytes, 300000u) << "the page and its thumbnails";
 }
 
 TEST_F(ExampleCatalogue, CataloguePagePassesTidy) {
@@ -382,7 +488,7 @@ TEST_F(ExampleCatalogue, BrowserLoadsThePageAndTheFragments) {
     SCOPED_TRACE(name);
     ++images;
     if (name[0] == 'p') ++thumbnails;
-    EXPECT_TRUE(EndsWith(name, ".svg"));
+    EXPECT_TRUE(EndsWith(name, name[0] == 'p' ? ".png" : ".svg"));
     EXPECT_GT(width, 0) << "the browser decoded the picture";
   }
   EXPECT_EQ(thumbnails, static_cast<int>(2 * truth.size()));
