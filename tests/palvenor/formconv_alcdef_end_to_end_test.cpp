@@ -202,7 +202,7 @@ TEST(AlcdefEndToEnd, NightOfShortBlocksFromTwoSitesGetsItsPeriod) {
                               "' /FICH=nuit.obs 1 /AUTO < /dev/null";
   ASSERT_EQ(RunCommand(command, out), 0);
   EXPECT_NE(out.find("Rien d'omis; 18 blocs joints en 2 sessions; 2 sessions, " +
-                     std::to_string(points) + " mesures\n"),
+                     std::to_string(points) + " mesures; erreurs + 0.010 mag en quadrature\n"),
             std::string::npos)
       << out.substr(0, 400);
   EXPECT_NE(out.find("Nombre de paquets coh\xC3\xA9rents: 2\n"), std::string::npos);
@@ -227,7 +227,7 @@ TEST(AlcdefEndToEnd, NightOfShortBlocksFromTwoSitesGetsItsPeriod) {
                        out),
             0);
   EXPECT_NE(out.find("Rien d'omis; 18 blocs joints en 4 sessions; 4 sessions, " +
-                     std::to_string(points) + " mesures\n"),
+                     std::to_string(points) + " mesures; erreurs + 0.010 mag en quadrature\n"),
             std::string::npos)
       << out;
   std::filesystem::remove_all(dir);
