@@ -37,6 +37,8 @@
 
 inline constexpr int kMaxChosenDegree = 6;
 inline constexpr double kHarmonicSignificance = 0.001;  // p below it: the harmonics are real
+inline constexpr double kScatterGainNeeded = 0.05;  // the share of f each harmonic must remove
+inline constexpr int kPassedOverDegrees = 1;  // degrees of too small a gain that may be passed over
 inline constexpr int kCoveredBinsNeeded = 16;  // of the 20 bins of FoldedCoverage: 80 %
 inline constexpr double kRepeatedCycles = 1.2;  // cycles the span of the measurements must hold
 
@@ -59,6 +61,7 @@ enum class DegreeVerdict {
   kStart,            // the degree DER, scanned as without the keyword
   kTaken,            // significant and covered
   kNotSignificant,   // p not below kHarmonicSignificance
+  kSmallGain,        // f not reduced by kScatterGainNeeded of the degree below's f
   kNotRepeated,      // the measurements span less than kRepeatedCycles best periods
   kPhaseNotCovered,  // fewer than kCoveredBinsNeeded bins of phase hold a measurement
 };
@@ -70,6 +73,7 @@ struct DegreeTrial {
   double probability = 1;  // of the nested F-test against the degree below
   int coveredBins = 0;     // of the kCoverageBins bins of phase
   DegreeVerdict verdict = DegreeVerdict::kStart;
+  double gainNeeded = 0;   // the share of the f of the degree taken last it must remove
 };
 
 // The console line of one degree tried.
