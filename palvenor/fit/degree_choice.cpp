@@ -97,7 +97,9 @@ static double GainNeeded(int added) { return 1 - std::pow(1 - kScatterGainNeeded
 // `lowerScatter` is the scatter f of the degree taken last at its own best period.
 static DegreeVerdict Verdict(const DegreeTrial& trial, double lowerScatter, double span) {
   if (!(trial.probability < kHarmonicSignificance)) return DegreeVerdict::kNotSignificant;
-  if (!(trial.best.scatter <= (1 - trial.gainNeeded) * lowerScatter)) return DegreeVerdict::kSmallGain;
+  if (!(trial.best.scatter <= (1 - trial.gainNeeded) * lowerScatter)) {
+    return DegreeVerdict::kSmallGain;
+  }
   if (trial.best.period * kRepeatedCycles > span) return DegreeVerdict::kNotRepeated;
   if (trial.coveredBins < kCoveredBinsNeeded) return DegreeVerdict::kPhaseNotCovered;
   return DegreeVerdict::kTaken;
@@ -158,9 +160,8 @@ DegreeChoice ChooseSearchDegree(const FitModel& model, const ScanGrid& grid,
     // A harmonic of little weight may come before a strong one (a curve whose fourth harmonic
     // is strong and third weak): one degree of too small a gain is passed over, and the next
     // is judged against the degree taken last, with the gain of both harmonics.
-    if (trial.verdict == DegreeVerdict::kSmallGain && degree - choice.degree < kPassedOverDegrees + 1) {
-      continue;
-    }
+    const int passedOver = degree - choice.degree - 1;
+    if (trial.verdict == DegreeVerdict::kSmallGain && passedOver < kPassedOverDegrees) continue;
     if (trial.verdict != DegreeVerdict::kTaken) break;
     choice.degree = degree;
     choice.tracker = tracker;

@@ -602,9 +602,10 @@ AlcdefOutcome ImportAlcdef(const std::string& inputName, const std::string& outp
   }
   for (const std::string& consoleLine : console) ConsoleWriteLine(consoleLine);
   for (const AlcdefState::Placeholder& placeholder : state.placeholders) {
+    const bool magnitudes = placeholder.keyword == "MAGADJUST";
     ConsoleWriteLine(placeholder.keyword + "=" + placeholder.value + " lu comme non donn\x82 (" +
                      Counted(placeholder.blocks, "bloc", "blocs") + ")" +
-                     (placeholder.keyword == "MAGADJUST" ? ": magnitudes telles qu'\x82" "crites" : ""));
+                     (magnitudes ? ": magnitudes telles qu'\x82" "crites" : ""));
   }
   return AlcdefOutcome::kConverted;
 }

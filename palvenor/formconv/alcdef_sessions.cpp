@@ -1,6 +1,6 @@
 // The sessions of one ALCDEF object: time order, repeated points, the blocks of one night and
-// magnitude system joined, sessions too short for a zero point, the fifteen largest sessions, and normal
-// points within the 768 of the reader.
+// magnitude system joined, sessions too short for a zero point, the fifteen largest sessions,
+// and normal points within the 768 of the reader.
 #include "palvenor/formconv/alcdef_sessions.h"
 
 #include <algorithm>
