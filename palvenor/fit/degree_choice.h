@@ -27,9 +27,9 @@
 // the degree chosen.
 //
 // The scans above DER are made around candidates only: the minima of the DER scan's list, its
-// best period and the best period of the degree below, each taken 1/2, 1, 3/2, 2 and 3 times
-// (a curve whose even harmonics dominate shows at half its period at a low degree, one whose
-// third harmonic dominates at a third), within the grid. Around each the trials within an
+// best period, and the best periods of the degree taken last and of the degree scanned last,
+// each taken 1/2, 1, 3/2, 2 and 3 times (a curve whose even harmonics dominate shows at half its
+// period at a low degree, one whose third harmonic dominates at a third), within the grid. Around each the trials within an
 // eighth of the fineness (1/8 of a rotation of phase drift over the span) are scanned. A full
 // scan of degree 6 costs about ten scans of degree 2; the windows hold a few per cent of the
 // trials of the grid (on a short span up to a tenth).
