@@ -78,6 +78,9 @@ std::string DegreeTrialText(const DegreeTrial& trial) {
       return text + "retenu";
     case DegreeVerdict::kNotSignificant:
       return text + "non retenu, harmoniques non significatives";
+    case DegreeVerdict::kSmallGain:
+      return text + "non retenu, f r\x82" "duit de moins de " +
+             RealToText(trial.gainNeeded * 100, 0, 0) + " %";
     case DegreeVerdict::kNotRepeated:
       return text + "non retenu, mesures sur moins de 1.2 p\x82riode";
     case DegreeVerdict::kPhaseNotCovered:
@@ -88,8 +91,15 @@ std::string DegreeTrialText(const DegreeTrial& trial) {
   return text;
 }
 
-static DegreeVerdict Verdict(const DegreeTrial& trial, double span) {
+// The share of f that `added` harmonics must remove: kScatterGainNeeded for each.
+static double GainNeeded(int added) { return 1 - std::pow(1 - kScatterGainNeeded, added); }
+
+// `lowerScatter` is the scatter f of the degree taken last at its own best period.
+static DegreeVerdict Verdict(const DegreeTrial& trial, double lowerScatter, double span) {
   if (!(trial.probability < kHarmonicSignificance)) return DegreeVerdict::kNotSignificant;
+  if (!(trial.best.scatter <= (1 - trial.gainNeeded) * lowerScatter)) {
+    return DegreeVerdict::kSmallGain;
+  }
   if (trial.best.period * kRepeatedCycles > span) return DegreeVerdict::kNotRepeated;
   if (trial.coveredBins < kCoveredBinsNeeded) return DegreeVerdict::kPhaseNotCovered;
   return DegreeVerdict::kTaken;
@@ -122,6 +132,7 @@ DegreeChoice ChooseSearchDegree(const FitModel& model, const ScanGrid& grid,
   candidates.push_back(first.best.period);
   const int32_t halfWidth =
       std::max<int32_t>(1, static_cast<int32_t>(RoundHalfEven(grid.fineness / 8.0L)));
+  double lastBest = first.best.period;  // of the degree scanned last
   for (int degree = model.degree + 1; degree <= kMaxChosenDegree; ++degree) {
     const int unknowns = model.packets + 2 * degree;
     if (count <= unknowns + 1) break;  // no degree of freedom left for the test
@@ -129,6 +140,7 @@ DegreeChoice ChooseSearchDegree(const FitModel& model, const ScanGrid& grid,
     higher.degree = degree;
     std::vector<double> around = candidates;
     around.push_back(choice.tracker.best.period);
+    if (lastBest != choice.tracker.best.period) around.push_back(lastBest);
     around = WithMultiples(around, grid);
     const std::vector<TrialWindow> windows =
         degreeChoiceSettings.fullScans ? std::vector<TrialWindow>{{0, grid.steps}}
@@ -141,8 +153,15 @@ DegreeChoice ChooseSearchDegree(const FitModel& model, const ScanGrid& grid,
         SumOfSquares(choice.tracker.best.scatter, count), model.packets + 2 * choice.degree,
         SumOfSquares(tracker.best.scatter, count), unknowns, count);
     trial.coveredBins = CoveredBins(model.epoch, tracker.best.period);
-    trial.verdict = Verdict(trial, grid.span);
+    trial.gainNeeded = GainNeeded(degree - choice.degree);
+    trial.verdict = Verdict(trial, choice.tracker.best.scatter, grid.span);
     ConsoleWriteLine(DegreeTrialText(trial));
+    lastBest = tracker.best.period;
+    // A harmonic of little weight may come before a strong one (a curve whose fourth harmonic
+    // is strong and third weak): one degree of too small a gain is passed over, and the next
+    // is judged against the degree taken last, with the gain of both harmonics.
+    const int passedOver = degree - choice.degree - 1;
+    if (trial.verdict == DegreeVerdict::kSmallGain && passedOver < kPassedOverDegrees) continue;
     if (trial.verdict != DegreeVerdict::kTaken) break;
     choice.degree = degree;
     choice.tracker = tracker;

@@ -1,26 +1,35 @@
 // The search degree chosen by the data (the DRA keyword, in the automatic mode).
 //
 // Observers raise the order of the Fourier series until the fit no longer improves
-// significantly. After the scan of degree DER the scan is made at DER + 1, DER + 2 ... up to
-// degree 6, and the degree goes up while both hold at the higher degree's best period P:
+// significantly and visibly. After the scan of degree DER the scan is made at DER + 1, DER + 2
+// ... up to degree 6, and the degree goes up while all hold at the higher degree's best period P:
 //  - its extra harmonics are significant: the nested F-test of its sum of squares at P against
-//    the sum of squares of the lower degree at the lower degree's own best period (its best fit
+//    the sum of squares of the degree taken last at that degree's own best period (its best fit
 //    anywhere on the grid, so the test is never easier than at one common period), each model
 //    with its unknowns (Z zero points and 2H harmonic coefficients), gives p < 0.001;
+//  - they are worth their parameters: each harmonic added removes at least 5 % of the scatter f
+//    of the degree taken last. With thousands of points the F-test finds a few per cent of
+//    improvement "significant" whenever the model does not describe the data exactly (shapes
+//    that change with the viewing geometry over months), and a higher degree at a multiple of
+//    the period buys such a few per cent; a harmonic that removes 5 % of f has an amplitude of
+//    at least half the scatter of a point, and shows on the plot;
 //  - the data cover the phase at P: at least 16 of the 20 bins of phase of FoldedCoverage
 //    (period_reliability.h) hold a measurement of the shape fit,
 //    and the measurements span at least 1.2 P, so that a fifth of the cycle is seen twice (a
 //    period longer than the span has part of its cycle never observed, however the bins fall,
 //    and one barely shorter is not checked by any repetition; a higher degree fits any curve of
 //    one night at such a period).
-// The first degree that fails ends the rule; the degree before it is chosen, and the best period
-// of its scan is the scan's result. The console shows one line per degree tried and the degree
-// chosen.
+// A weak harmonic may come before a strong one (a curve whose fourth harmonic is strong and
+// third weak): one degree that fails only for its small gain is passed over, and the next is
+// judged against the degree taken last, both harmonics together removing 1 - 0.95^2 of f.
+// Otherwise the first degree that fails ends the rule; the degree taken last is chosen, and the
+// best period of its scan is the scan's result. The console shows one line per degree tried and
+// the degree chosen.
 //
 // The scans above DER are made around candidates only: the minima of the DER scan's list, its
-// best period and the best period of the degree below, each taken 1/2, 1, 3/2, 2 and 3 times
-// (a curve whose even harmonics dominate shows at half its period at a low degree, one whose
-// third harmonic dominates at a third), within the grid. Around each the trials within an
+// best period, and the best periods of the degree taken last and of the degree scanned last,
+// each taken 1/2, 1, 3/2, 2 and 3 times (a curve whose even harmonics dominate shows at half its
+// period at a low degree, one whose third harmonic dominates at a third), within the grid. Around each the trials within an
 // eighth of the fineness (1/8 of a rotation of phase drift over the span) are scanned. A full
 // scan of degree 6 costs about ten scans of degree 2; the windows hold a few per cent of the
 // trials of the grid (on a short span up to a tenth).
@@ -37,6 +46,8 @@
 
 inline constexpr int kMaxChosenDegree = 6;
 inline constexpr double kHarmonicSignificance = 0.001;  // p below it: the harmonics are real
+inline constexpr double kScatterGainNeeded = 0.05;  // the share of f each harmonic must remove
+inline constexpr int kPassedOverDegrees = 1;  // degrees of too small a gain that may be passed over
 inline constexpr int kCoveredBinsNeeded = 16;  // of the 20 bins of FoldedCoverage: 80 %
 inline constexpr double kRepeatedCycles = 1.2;  // cycles the span of the measurements must hold
 
@@ -59,6 +70,7 @@ enum class DegreeVerdict {
   kStart,            // the degree DER, scanned as without the keyword
   kTaken,            // significant and covered
   kNotSignificant,   // p not below kHarmonicSignificance
+  kSmallGain,        // f not reduced by kScatterGainNeeded of the degree below's f
   kNotRepeated,      // the measurements span less than kRepeatedCycles best periods
   kPhaseNotCovered,  // fewer than kCoveredBinsNeeded bins of phase hold a measurement
 };
@@ -70,6 +82,7 @@ struct DegreeTrial {
   double probability = 1;  // of the nested F-test against the degree below
   int coveredBins = 0;     // of the kCoverageBins bins of phase
   DegreeVerdict verdict = DegreeVerdict::kStart;
+  double gainNeeded = 0;   // the share of the f of the degree taken last it must remove
 };
 
 // The console line of one degree tried.

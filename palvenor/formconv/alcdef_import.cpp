@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <string_view>
 #include <vector>
 
+#include "palvenor/astro/calendar.h"
 #include "palvenor/astro/text.h"
 #include "palvenor/formconv/alcdef_sessions.h"
 #include "palvenor/formconv/foreign_text.h"
@@ -20,7 +22,15 @@
 
 static constexpr const char* kAlcdefUsage = "/ALCDEF=fentr\x82" "e,fsortie";
 static constexpr int kMaxSymbol = 15;           // observers told apart by the plots
-static constexpr double kSmallestError = 0.001; // mag: an error written as 0.000 would read as none
+// mag: what the import adds in quadrature to every stated error. A photon-noise error says
+// nothing of how well two nights or two apparitions agree (comparison stars, extinction, the
+// aspect of the body); differential photometry reproduces at best about 0.01 mag between
+// nights. Without it the sessions that state the smallest errors (0.001 to 0.002 mag for the
+// means of normal points, far below the scatter of the fit) decide the period alone. The floor
+// is also what the error columns write at least: no error reads "0.000".
+static constexpr double kErrorFloor = 0.010;
+// Numeric keywords at -99 and below (-99.9, -99.99) are placeholders: the value is not given.
+static constexpr long double kPlaceholderValue = -99;
 // Times taken as Julian days: 1858 November 16 to 2132 August 31. Outside them a time is no date
 // of a photometric observation; one within the same range less 2400000.5 (-0.5 to 99999.5)
 // looks like a modified Julian day (MJD).
@@ -50,6 +60,8 @@ struct AlcdefBlock {
   std::string mpcCode;       // MPCCODE, folded
   std::string longitude, latitude;  // OBSLONGITUDE, OBSLATITUDE
   std::string filter, magBand;      // FILTER, MAGBAND, folded
+  // COMPNAMEn, COMPRAn, COMPDECn by n: the comparison stars of differential magnitudes.
+  std::map<int, std::string> compName, compRa, compDec;
 };
 
 // What a block's data lines need besides its points.
@@ -83,6 +95,12 @@ struct AlcdefState {
   AlcdefBlock block;
   std::vector<AlcdefObject> objects;
   int linesOutside = 0;     // DATA lines met ahead of the first block
+  // The numeric keywords met as placeholders: keyword, its first value, the blocks.
+  struct Placeholder {
+    std::string keyword, value;
+    int blocks = 0;
+  };
+  std::vector<Placeholder> placeholders;
   // Settings of the current block's data lines.
   double magnitudeOffset = 0;          // mag, added to every magnitude
   char delimiter = '|';
@@ -162,8 +180,10 @@ static std::string Counted(int count, const std::string& singular, const std::st
 
 // The console line of what was left out and combined: the DATA lines not read (by cause), the
 // points the session rules left out, the blocks joined, what is kept, and a word when the times
-// look like modified Julian days. Lines read = points kept + points said left out.
-static std::string SelectionText(const AlcdefObject& object, const SessionSelection& selection) {
+// look like modified Julian days, and the floor of the errors when the points state errors.
+// Lines read = points kept + points said left out.
+static std::string SelectionText(const AlcdefObject& object, const SessionSelection& selection,
+                                 bool statedErrors) {
   std::vector<std::string> parts;
   if (object.linesOutside > 0) {
     parts.push_back(Counted(object.linesOutside, "ligne DATA", "lignes DATA") + " hors bloc");
@@ -214,10 +234,39 @@ static std::string SelectionText(const AlcdefObject& object, const SessionSelect
       text += " de " + RealToText(selection.groupSpan * 1440, 0, 0) + " min au plus";
     }
   }
+  if (statedErrors) {
+    text += "; erreurs + " + RealToText(kErrorFloor, 0, 3) + " mag en quadrature";
+  }
   if (object.outOfRange > 0 && object.datedPoints == 0 && object.outOfRangeLikeMjd) {
     text += "; les dates semblent \x88tre des MJD (JD - 2400000.5)";
   }
   return text;
+}
+
+// "2001-04-02.51": the date of a Julian day with the fraction of the day.
+static std::string DateText(double julianDay) {
+  double year = 0, month = 0, day = 0;
+  CalendarDate(julianDay, year, month, day);
+  std::string dayText = RealToText(day, 0, 2);
+  if (day < 10) dayText = "0" + dayText;
+  return IntToText(static_cast<int32_t>(year), 0) + "-" + (month < 10 ? "0" : "") +
+         IntToText(static_cast<int32_t>(month), 0) + "-" + dayText;
+}
+
+// The console line that names the sessions left beyond the fifteen kept, by their first time.
+static std::string LeftSessionsText(const SessionSelection& selection) {
+  std::string text = "Sessions au-del\x85 de 15:";
+  for (std::size_t k = 0; k < selection.extraList.size(); ++k) {
+    const LeftSession& left = selection.extraList[k];
+    text += (k > 0 ? ", " : " ") + DateText(left.first) + " (" +
+            Counted(left.points, "mesure", "mesures") + ")";
+  }
+  return text;
+}
+
+// The error written for a stated error (mag; 0: none is written, the reader takes its own).
+static double WrittenError(double stated) {
+  return stated > 0 ? std::sqrt(stated * stated + kErrorFloor * kErrorFloor) : 0.0;
 }
 
 // The symbol number of an observer: its rank among the object's distinct observers, up to 15.
@@ -244,14 +293,17 @@ static void WriteObject(AlcdefWriting& state, const AlcdefObject& object) {
   const SessionSelection selection = SelectSessions(object.sessions);
   std::vector<std::string> observers;
   uint8_t packet = 0;
+  bool statedErrors = false;
   for (const AlcdefSession& session : selection.kept) {
     const BlockSettings& settings = object.settings[session.block];
     const uint8_t symbol = ObserverSymbol(observers, settings.observer);
     ++packet;
     WriteObservationLine(state.output, CutText("MES " + settings.observer, kMaxTextLength));
     for (const AlcdefPoint& point : session.points) {
-      const double error = point.error > 0 ? std::max(point.error, kSmallestError) : 0.0;
-      // Every point read fits its columns; a normal point, a mean, takes the decimals they allow.
+      const double error = WrittenError(point.error);
+      statedErrors = statedErrors || error > 0;
+      // Every point read fits its columns; a normal point, a mean, and an error with its floor
+      // take the decimals they allow.
       std::string line;
       if (ColumnMeasurementLine(symbol, packet, point.time, object.settings[point.block].flag,
                                 point.magnitude, error, line)) {
@@ -259,7 +311,8 @@ static void WriteObject(AlcdefWriting& state, const AlcdefObject& object) {
       }
     }
   }
-  state.console.push_back(SelectionText(object, selection));
+  state.console.push_back(SelectionText(object, selection, statedErrors));
+  if (!selection.extraList.empty()) state.console.push_back(LeftSessionsText(selection));
 }
 
 // ---- Blocks -------------------------------------------------------------------------------
@@ -278,17 +331,64 @@ static std::string ObjectKey(const AlcdefBlock& block) {
   return number != 0 ? "#" + IntToText(number, 0) : "=" + block.objectName;
 }
 
+// A numeric keyword of the block: false when it is not given (empty or not a number) or is a
+// placeholder (-99 and below); a placeholder is counted once per call for the console line of
+// the file. Each block reads each keyword once.
+static bool KeywordNumber(AlcdefState& state, const std::string& keyword, const std::string& text,
+                          long double& value) {
+  if (!ReadNumberText(text, false, value)) return false;
+  if (value > kPlaceholderValue) return true;
+  std::size_t k = 0;
+  while (k < state.placeholders.size() && state.placeholders[k].keyword != keyword) ++k;
+  if (k == state.placeholders.size()) state.placeholders.push_back({keyword, text, 0});
+  ++state.placeholders[k].blocks;
+  return false;
+}
+
+// The comparison stars of a differential block, "name|ra|dec" each, sorted, one a line; empty
+// when the block names none.
+static std::string ComparisonStarsText(const AlcdefBlock& block) {
+  std::map<int, std::string> stars;
+  for (const auto& [n, name] : block.compName) stars[n] = FoldText(name);
+  for (const auto& [n, ra] : block.compRa) stars[n];
+  for (const auto& [n, dec] : block.compDec) stars[n];
+  std::vector<std::string> texts;
+  for (const auto& [n, name] : stars) {
+    const auto ra = block.compRa.find(n);
+    const auto dec = block.compDec.find(n);
+    const std::string text = name + "|" + (ra == block.compRa.end() ? "" : ra->second) + "|" +
+                             (dec == block.compDec.end() ? "" : dec->second);
+    if (text != "||") texts.push_back(text);
+  }
+  std::sort(texts.begin(), texts.end());
+  std::string joined;
+  for (const std::string& text : texts) joined += text + "\n";
+  return joined;
+}
+
 // The join group of a block: blocks of one site (MPCCODE, else the observatory's coordinates to
-// 0.01 degree, about 1 km), observers, filter and band, with absolute magnitudes and the same
-// light-time setting. -1 when the block says differential magnitudes or does not name its site.
-static int JoinGroupOf(AlcdefObject& object, const AlcdefBlock& block, const BlockSettings& settings) {
-  if (block.differMags != "FALSE") return -1;
+// 0.01 degree, about 1 km), observers, filter and band and the same light-time setting, in one
+// magnitude system: absolute magnitudes, or differential ones against the same comparison stars
+// with the same adjustment. -1 when the block does not say which magnitudes it gives, names no
+// comparison star for differential ones, or does not name its site.
+static int JoinGroupOf(AlcdefState& state, AlcdefObject& object, const AlcdefBlock& block,
+                       const BlockSettings& settings) {
+  std::string system;
+  if (block.differMags == "FALSE") {
+    system = "absolute";
+  } else if (block.differMags == "TRUE") {
+    const std::string stars = ComparisonStarsText(block);
+    if (stars.empty()) return -1;
+    system = "differential " + RealToText(state.magnitudeOffset, 0, 6) + "\n" + stars;
+  } else {
+    return -1;
+  }
   std::string site;
   long double longitude = 0, latitude = 0;
   if (!block.mpcCode.empty()) {
     site = "MPC " + block.mpcCode;
   } else if (ReadNumberText(block.longitude, false, longitude) &&
-             ReadNumberText(block.latitude, false, latitude) &&
+             KeywordNumber(state, "OBSLATITUDE", block.latitude, latitude) &&
              (longitude != 0 || latitude != 0)) {
     site = RealToText(static_cast<double>(longitude), 0, 2) + " " +
            RealToText(static_cast<double>(latitude), 0, 2);
@@ -296,7 +396,7 @@ static int JoinGroupOf(AlcdefObject& object, const AlcdefBlock& block, const Blo
     return -1;
   }
   const std::string key = site + "\n" + settings.observer + "\n" + block.filter + "\n" +
-                          block.magBand + "\n" + settings.flag;
+                          block.magBand + "\n" + settings.flag + "\n" + system;
   std::size_t k = 0;
   while (k < object.joinKeys.size() && object.joinKeys[k] != key) ++k;
   if (k == object.joinKeys.size()) object.joinKeys.push_back(key);
@@ -321,17 +421,38 @@ static void StartBlock(AlcdefState& state) {
   BlockSettings settings;
   settings.observer = block.observers.empty() ? block.contactName : block.observers;
   settings.flag = block.lightTime == "NONE" ? 'T' : ' ';
+  long double adjustment = 0;
+  const bool adjusted = KeywordNumber(state, "MAGADJUST", block.magAdjust, adjustment);
+  state.magnitudeOffset = block.differentialMags && adjusted ? static_cast<double>(adjustment) : 0;
   AlcdefSession session;
   session.block = object.sessions.size();
-  session.joinGroup = JoinGroupOf(object, block, settings);
+  session.joinGroup = JoinGroupOf(state, object, block, settings);
   object.settings.push_back(settings);
   object.sessions.push_back(session);
-  state.magnitudeOffset = block.differentialMags ? RealOfText(block.magAdjust) : 0;
   state.delimiter = block.delimiter == "TAB" ? '\t' : '|';
   TakePosition(block, object);
   state.inMetadata = false;
   state.inData = true;
   state.haveBlock = true;
+}
+
+// COMPNAMEn, COMPRAn and COMPDECn (n a number): the comparison stars.
+static void ComparisonStarMetadata(AlcdefBlock& block, const std::string& keyword,
+                                   const std::string& value) {
+  struct StarField {
+    const char* prefix;
+    std::map<int, std::string> AlcdefBlock::*field;
+  };
+  static const StarField kFields[] = {{"COMPNAME", &AlcdefBlock::compName},
+                                      {"COMPRA", &AlcdefBlock::compRa},
+                                      {"COMPDEC", &AlcdefBlock::compDec}};
+  for (const StarField& f : kFields) {
+    const std::string_view prefix = f.prefix;
+    if (keyword.size() <= prefix.size() || keyword.compare(0, prefix.size(), prefix) != 0) continue;
+    const std::string number = keyword.substr(prefix.size());
+    if (number.find_first_not_of("0123456789") != std::string::npos) continue;
+    (block.*f.field)[IntOfText(number)] = value;
+  }
 }
 
 static void SetMetadata(AlcdefBlock& block, const std::string& keyword, const std::string& value) {
@@ -353,6 +474,7 @@ static void SetMetadata(AlcdefBlock& block, const std::string& keyword, const st
   else if (keyword == "OBSLATITUDE") block.latitude = value;
   else if (keyword == "FILTER") block.filter = FoldText(value);
   else if (keyword == "MAGBAND") block.magBand = FoldText(value);
+  else ComparisonStarMetadata(block, keyword, value);
 }
 
 // ---- Data lines ---------------------------------------------------------------------------
@@ -401,9 +523,8 @@ static void TakeDataLine(AlcdefState& state, std::string_view data) {
   }
   ++object.datedPoints;
   if (!std::isfinite(point.error) || point.error < 0) point.error = 0;
-  const double writtenError = point.error > 0 ? std::max(point.error, kSmallestError) : 0.0;
   if (!std::isfinite(point.magnitude) || !FitsColumnsExactly(point.magnitude, kMagnitudeColumns) ||
-      (writtenError != 0 && !FitsColumnsExactly(writtenError, kErrorColumns))) {
+      !FitsColumnsExactly(point.error, kErrorColumns)) {
     ++object.outOfFormat;
     return;
   }
@@ -480,6 +601,12 @@ AlcdefOutcome ImportAlcdef(const std::string& inputName, const std::string& outp
     return AlcdefOutcome::kFailed;
   }
   for (const std::string& consoleLine : console) ConsoleWriteLine(consoleLine);
+  for (const AlcdefState::Placeholder& placeholder : state.placeholders) {
+    const bool magnitudes = placeholder.keyword == "MAGADJUST";
+    ConsoleWriteLine(placeholder.keyword + "=" + placeholder.value + " lu comme non donn\x82 (" +
+                     Counted(placeholder.blocks, "bloc", "blocs") + ")" +
+                     (magnitudes ? ": magnitudes telles qu'\x82" "crites" : ""));
+  }
   return AlcdefOutcome::kConverted;
 }
 

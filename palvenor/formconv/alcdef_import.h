@@ -10,16 +10,21 @@
 // "DRA", "EXP 1.0", "REM Provisoire", "CAT 1", and the ASC and DEC lines of the first valid OBJECTRA
 // and OBJECTDEC; the console shows "-> name - stem". The object's blocks are gathered and
 // brought within the reader's 768 measurements and 15 packets by the rules of alcdef_sessions.h
-// (time order, repeated points, short blocks joined, short sessions, the fifteen largest,
-// normal points); one console line then says what was left out and combined. Each kept session
+// (time order, repeated points, the blocks of one night in one magnitude system joined, short
+// sessions, the fifteen largest, normal points); one console line then says what was left out
+// and combined, and another names the sessions left beyond the fifteen. Each kept session
 // becomes one packet (1, 2, ... in time order) and starts with "MES " and its OBSERVERS text
 // (else CONTACTNAME); the symbol number follows the observer (1 for the first distinct observer
 // text of the kept sessions, 2 for the next, up to 15). Times are the Julian days as written
 // (or the weighted mean of a normal point); flag "T" when LTCAPP is NONE (the reader corrects
 // the light time), a blank otherwise: the light time was applied (AVERAGE, POINT), or LTCAPP is
 // missing or unknown and nothing is asked of the reader. DIFFERMAGS=TRUE with MAGADJUST adds
-// the adjustment to the block's magnitudes. An error is written as 0.001 at least, since 0.000
-// would read as none.
+// the adjustment to the block's magnitudes; a numeric keyword at -99 and below (MAGADJUST=-99.9,
+// OBSLATITUDE=-99.99) is a placeholder and counts as not given, which the console says once per
+// file. Every stated error (the error of the mean for a normal point) is written with a floor
+// of 0.010 mag added in quadrature, sqrt(stated^2 + 0.010^2): photon noise says nothing of how
+// well two nights agree, and the floor keeps the sessions that state the smallest errors from
+// deciding the period alone; the object's console line says it. No error reads "0.000".
 //
 // Nothing is lost without a word: every DATA line is a point written or is counted on the
 // object's console line by its cause (ahead of any block, unreadable, out of format, outside

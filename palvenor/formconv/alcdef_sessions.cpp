@@ -1,6 +1,6 @@
-// The sessions of one ALCDEF object: time order, repeated points, short blocks joined to their
-// neighbours, sessions too short for a zero point, the fifteen largest sessions, and normal
-// points within the 768 of the reader.
+// The sessions of one ALCDEF object: time order, repeated points, the blocks of one night and
+// magnitude system joined, sessions too short for a zero point, the fifteen largest sessions,
+// and normal points within the 768 of the reader.
 #include "palvenor/formconv/alcdef_sessions.h"
 
 #include <algorithm>
@@ -49,13 +49,12 @@ static bool TooShort(const AlcdefSession& session) {
          session.points.back().time - session.points.front().time < kMinSessionSpan;
 }
 
-// ---- Rule 2: short blocks joined ------------------------------------------------------------
+// ---- Rule 2: blocks of one night and magnitude system joined ------------------------------
 
 // What the joins need of a block with points.
 struct BlockSpan {
   double first = 0, last = 0;  // its first and last time (days)
   double median = 0;           // the median of its magnitudes (mag)
-  bool isShort = false;
 };
 
 static double MedianMagnitude(const std::vector<AlcdefPoint>& points) {
@@ -66,16 +65,11 @@ static double MedianMagnitude(const std::vector<AlcdefPoint>& points) {
   return n % 2 == 1 ? magnitudes[n / 2] : (magnitudes[n / 2 - 1] + magnitudes[n / 2]) / 2;
 }
 
-// Days between two blocks: from the end of the earlier to the start of the later one, 0 when
-// they overlap.
-static double Gap(const BlockSpan& a, const BlockSpan& b) {
-  return std::max(0.0, std::max(a.first, b.first) - std::min(a.last, b.last));
-}
-
-// The blocks of one session being formed and the range of their medians.
+// The blocks of one session being formed, the range of their medians and their last time.
 struct JoinedBlocks {
   std::vector<std::size_t> blocks;
   double lowestMedian = 0, highestMedian = 0;
+  double last = 0;
 };
 
 // True when the blocks of `a` and `b` together keep their medians within the bound.
@@ -88,52 +82,28 @@ static void Absorb(JoinedBlocks& into, const JoinedBlocks& from) {
   into.blocks.insert(into.blocks.end(), from.blocks.begin(), from.blocks.end());
   into.lowestMedian = std::min(into.lowestMedian, from.lowestMedian);
   into.highestMedian = std::max(into.highestMedian, from.highestMedian);
+  into.last = std::max(into.last, from.last);
 }
 
-// The joins within one join group, its blocks (with points) in time order: consecutive short
-// blocks within the gap form a run; a run then joins the nearer of the long blocks just before
-// and just after it, within the gap. Every join keeps the medians within the bound; the blocks
-// of a refused join are marked in `refused`. Returns the sessions as lists of blocks.
+// The joins within one join group, its blocks (with points) in time order: a block joins the
+// session of the blocks before it when it starts within the gap after their end and keeps the
+// medians within the bound. A block refused for its magnitudes starts a session of its own,
+// and the blocks of both are marked in `refused`. Returns the sessions as lists of blocks.
 static std::vector<JoinedBlocks> JoinWithinGroup(const std::vector<std::size_t>& group,
-                                           const std::vector<BlockSpan>& spans,
-                                           std::vector<bool>& refused) {
-  std::vector<JoinedBlocks> units;  // runs of short blocks and long blocks, in time order
-  std::vector<bool> isRun;
+                                                 const std::vector<BlockSpan>& spans,
+                                                 std::vector<bool>& refused) {
+  std::vector<JoinedBlocks> sessions;
   for (std::size_t k : group) {
-    const JoinedBlocks single{{k}, spans[k].median, spans[k].median};
-    const bool extends = !units.empty() && isRun.back() && spans[k].isShort &&
-                         Gap(spans[units.back().blocks.back()], spans[k]) <= kJoinGap;
-    if (extends && MagnitudesContinue(units.back(), single)) {
-      Absorb(units.back(), single);
-      continue;
-    }
-    if (extends) {
-      for (std::size_t b : units.back().blocks) refused[b] = true;
+    const JoinedBlocks single{{k}, spans[k].median, spans[k].median, spans[k].last};
+    if (!sessions.empty() && spans[k].first - sessions.back().last <= kJoinGap) {
+      if (MagnitudesContinue(sessions.back(), single)) {
+        Absorb(sessions.back(), single);
+        continue;
+      }
+      for (std::size_t b : sessions.back().blocks) refused[b] = true;
       refused[k] = true;
     }
-    units.push_back(single);
-    isRun.push_back(spans[k].isShort);
-  }
-  std::vector<bool> absorbed(units.size(), false);
-  for (std::size_t u = 0; u < units.size(); ++u) {
-    if (!isRun[u]) continue;
-    const BlockSpan& first = spans[units[u].blocks.front()];
-    const BlockSpan& last = spans[units[u].blocks.back()];
-    double before = kJoinGap * 2, after = kJoinGap * 2;  // gaps to the long neighbours
-    if (u > 0 && !isRun[u - 1]) before = Gap(spans[units[u - 1].blocks.front()], first);
-    if (u + 1 < units.size() && !isRun[u + 1]) after = Gap(last, spans[units[u + 1].blocks.front()]);
-    if (std::min(before, after) > kJoinGap) continue;
-    const std::size_t host = before <= after ? u - 1 : u + 1;
-    if (!MagnitudesContinue(units[host], units[u])) {
-      for (std::size_t b : units[u].blocks) refused[b] = true;
-      continue;
-    }
-    Absorb(units[host], units[u]);
-    absorbed[u] = true;
-  }
-  std::vector<JoinedBlocks> sessions;
-  for (std::size_t u = 0; u < units.size(); ++u) {
-    if (!absorbed[u]) sessions.push_back(units[u]);
+    sessions.push_back(single);
   }
   return sessions;
 }
@@ -141,7 +111,7 @@ static std::vector<JoinedBlocks> JoinWithinGroup(const std::vector<std::size_t>&
 // Rule 2 over all join groups; blocks without a group (or without points) stay as they are.
 // `refused` is set per returned session: it holds a block whose join was refused. Returns the
 // sessions in the order of their first time, each one's points in time order.
-static std::vector<AlcdefSession> JoinShortBlocks(std::vector<AlcdefSession> sessions,
+static std::vector<AlcdefSession> JoinBlocks(std::vector<AlcdefSession> sessions,
                                                   SessionSelection& result,
                                                   std::vector<bool>& refused) {
   const std::size_t n = sessions.size();
@@ -150,7 +120,7 @@ static std::vector<AlcdefSession> JoinShortBlocks(std::vector<AlcdefSession> ses
   for (std::size_t k = 0; k < n; ++k) {
     if (sessions[k].points.empty()) continue;
     spans[k] = {sessions[k].points.front().time, sessions[k].points.back().time,
-                MedianMagnitude(sessions[k].points), TooShort(sessions[k])};
+                MedianMagnitude(sessions[k].points)};
     const int group = sessions[k].joinGroup;
     if (group < 0) continue;
     if (groups.size() <= static_cast<std::size_t>(group)) groups.resize(static_cast<std::size_t>(group) + 1);
@@ -288,7 +258,7 @@ SessionSelection SelectSessions(std::vector<AlcdefSession> sessions) {
   SessionSelection result;
   result.repeatedPoints = OrderAndDropRepeats(sessions);
   std::vector<bool> refused;
-  sessions = JoinShortBlocks(std::move(sessions), result, refused);
+  sessions = JoinBlocks(std::move(sessions), result, refused);
   std::vector<AlcdefSession> usable;
   for (std::size_t k = 0; k < sessions.size(); ++k) {
     AlcdefSession& session = sessions[k];
@@ -313,6 +283,7 @@ SessionSelection SelectSessions(std::vector<AlcdefSession> sessions) {
     } else {
       ++result.extraSessions;
       result.extraSessionPoints += points;
+      result.extraList.push_back({usable[k].points.front().time, points});
     }
   }
   if (result.keptPoints > kAlcdefPointLimit) {

@@ -5,20 +5,20 @@
 //  1. Every block is a session; sessions are taken in the order of their first time, the points
 //     of a session in time order. A point whose Julian day lies within 1e-6 d of a point already
 //     taken (published files repeat points where one block ends and the next begins) is left out.
-//  2. Blocks too short to fix their own zero point (fewer than 5 points, or less than 0.02 d
-//     from their first to their last point) are joined with the blocks that may share their
-//     magnitude system (the same join group, set by the caller: site, observers, filter, band,
-//     absolute magnitudes, light-time setting): consecutive short blocks of a group less than
-//     0.25 d apart (a night's gap) form one run, and a run joins the nearer of the group's long
-//     blocks just before and just after it, when that one lies within 0.25 d. One session, one
-//     zero point; two long blocks never share a session. A join is refused when it would spread
-//     the medians of the session's blocks over more than 1 mag: asteroid light curves rarely
-//     swing more than 1 mag, while two magnitude systems of one site (instrumental, catalogue,
-//     differential) stand several magnitudes apart; a short block joined to the wrong system
-//     would spoil the whole session.
-//  3. A session that still cannot fix its own zero point is left out, by the same measure.
+//  2. Blocks of one night in one magnitude system are joined into one session, whatever their
+//     length: blocks of the same join group (set by the caller: site, observers, filter, band,
+//     light-time setting, and absolute magnitudes or differential ones against the same
+//     comparison stars), taken in time order, join the session of the group's previous block
+//     when they start less than 0.25 d (a night's gap) after its end. One session, one zero
+//     point. A join is refused when it would spread the medians of the session's blocks over
+//     more than 1 mag: asteroid light curves rarely swing more than 1 mag, while two magnitude
+//     systems of one site (instrumental, catalogue, differential) stand several magnitudes
+//     apart; a block joined to the wrong system would spoil the whole session. The refused
+//     block starts a session of its own.
+//  3. A session that cannot fix its own zero point (fewer than 5 points, or less than 0.02 d
+//     from its first to its last point) is left out.
 //  4. Of more than 15 sessions, the 15 with the most points are kept (the earlier one of equal
-//     ones), still in time order.
+//     ones), still in time order; the others are listed.
 //  5. With more than 768 points left, consecutive points of one session are combined into
 //     normal points: weighted mean time and magnitude (weights 1/sigma^2, a missing error counts
 //     as the reader's 0.02 mag) and the error of the weighted mean. A group holds at most g
@@ -62,18 +62,25 @@ struct AlcdefSession {
   std::vector<AlcdefPoint> points;
 };
 
+// A session left out by rule 4: its first time (Julian day) and its points.
+struct LeftSession {
+  double first = 0;
+  int points = 0;
+};
+
 // What the rules kept and left out.
 struct SessionSelection {
   std::vector<AlcdefSession> kept;  // in time order, points as they are to be written
   int repeatedPoints = 0;           // rule 1
   int joinedBlocks = 0;             // rule 2: blocks in sessions of more than one block
   int joinedSessions = 0;           //   and those sessions
-  int discordantSessions = 0;       // rule 3, short sessions of a block refused by its
+  int discordantSessions = 0;       // rule 3, short sessions with a block refused by its
   int discordantPoints = 0;         //   magnitudes, and their points
   int shortSessions = 0;            // rule 3, the other short sessions, and their points
   int shortSessionPoints = 0;
   int extraSessions = 0;            // rule 4, and their points
   int extraSessionPoints = 0;
+  std::vector<LeftSession> extraList;  // rule 4: the sessions left out, in time order
   int keptPoints = 0;               // points of the kept sessions before combining
   int groupSize = 1;                // rule 5: 1 when nothing is combined
   double groupSpan = kGroupSpan;    // the longest span a group may have (days)

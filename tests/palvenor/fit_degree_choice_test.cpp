@@ -53,6 +53,7 @@ TEST(DegreeChoice, ConsoleLines) {
   struct LineCase {
     DegreeVerdict verdict;
     const char* line;
+    double gainNeeded = 0.05;
   };
   const LineCase cases[] = {
       {DegreeVerdict::kStart, "Degr\x82 3: T=0.68979478 f=5.831"},
@@ -65,6 +66,13 @@ TEST(DegreeChoice, ConsoleLines) {
        "1.2 p\x82riode"},
       {DegreeVerdict::kPhaseNotCovered,
        "Degr\x82 3: T=0.68979478 f=5.831 p=3.0e-12 phase 18/20: non retenu, phase mal couverte"},
+      {DegreeVerdict::kSmallGain,
+       "Degr\x82 3: T=0.68979478 f=5.831 p=3.0e-12 phase 18/20: non retenu, f r\x82" "duit de moins "
+       "de 5 %"},
+      {DegreeVerdict::kSmallGain,
+       "Degr\x82 3: T=0.68979478 f=5.831 p=3.0e-12 phase 18/20: non retenu, f r\x82" "duit de moins "
+       "de 10 %",
+       0.0975},
   };
   for (const LineCase& c : cases) {
     DegreeTrial trial;
@@ -73,6 +81,7 @@ TEST(DegreeChoice, ConsoleLines) {
     trial.probability = 3.04e-12;
     trial.coveredBins = 18;
     trial.verdict = c.verdict;
+    trial.gainNeeded = c.gainNeeded;
     EXPECT_EQ(DegreeTrialText(trial), c.line);
   }
 }
@@ -250,6 +259,23 @@ TEST(DegreeChoice, ASingleNightTakesNoPeriodLongerThanItself) {
   EXPECT_NE(run.console.find(": non retenu, mesures sur moins de 1.2 p\x82riode\n"), std::string::npos)
       << run.console;
   EXPECT_LT(run.period * kRepeatedCycles, NightLength(kSingleNight));
+}
+
+// The slow rotator's third harmonic is significant but removes less than 5 % of f: it is passed
+// over, and degree 4 is judged against degree 2 with the gain of two harmonics; degree 5 is
+// then judged against degree 4.
+TEST(DegreeChoice, ADegreeOfSmallGainIsPassedOverOnce) {
+  const ScanRun run = AutomaticScan(kSlowRotator, true, false);
+  EXPECT_NE(run.console.find("Degr\x82 3: T=0.68970316 f=5.595 p=3.0e-12 phase 18/20: non retenu, "
+                             "f r\x82" "duit de moins de 5 %\n"),
+            std::string::npos)
+      << run.console;
+  EXPECT_NE(run.console.find("Degr\x82 4: T=1.37919812 f=0.301"), std::string::npos) << run.console;
+  EXPECT_NE(run.console.find("Degr\x82 5: T=1.37919812 f=0.300 p=1.7e-01 phase 17/20: non retenu, "
+                             "harmoniques non significatives\n"),
+            std::string::npos)
+      << run.console;
+  EXPECT_EQ(run.searchDegree, 4);
 }
 
 // Without the keyword nothing changes: degree 2, no line of the rule; on the slow rotator the

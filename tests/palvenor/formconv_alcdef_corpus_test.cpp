@@ -88,6 +88,8 @@ TEST(AlcdefCorpus, EveryFileConvertsAndIsAnalysedInTheAutomaticMode) {
                   Caught(line, "sessions?, (\\d+) mesures?"),
               points)
         << line;
+    // Every error written carries the import's floor: none reads 0.000.
+    EXPECT_EQ(CountOf(output, std::regex("\n[ 0-9]{4} +[0-9]{8}\\.[0-9]{5} . +-?[0-9.]+ +0\\.00[0-9]\r")), 0);
     EXPECT_LE(written, kStoreCapacity);
     EXPECT_LE(sessions, kMaxPackets);
     std::set<std::string> observers;

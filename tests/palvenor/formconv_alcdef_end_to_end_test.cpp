@@ -7,6 +7,7 @@
 // the period comes out within 0.5 %.
 #include <gtest/gtest.h>
 
+#include "formconv_scratch.h"
 #include "test_files.h"
 
 #include <algorithm>
@@ -28,20 +29,6 @@ constexpr double kSigma = 0.01;      // mag, the noise and the stated errors
 // Harmonics 1..4 of the curve (cosine, sine): mostly the second and fourth, so that half the
 // period fits nearly as well; the small first and third make the halves differ a little.
 constexpr double kCurve[4][2] = {{0.015, -0.010}, {0.22, 0.09}, {0.008, 0.012}, {0.045, -0.02}};
-
-// A reproducible generator: uniform in [0, 1), and nearly normal as the sum of twelve.
-struct Random {
-  uint64_t state = 0x9E3779B97F4A7C15ull;
-  double Uniform() {
-    state = state * 6364136223846793005ull + 1442695040888963407ull;
-    return static_cast<double>(state >> 11) / 9007199254740992.0;
-  }
-  double Normal() {
-    double sum = 0;
-    for (int k = 0; k < 12; ++k) sum += Uniform();
-    return sum - 6;
-  }
-};
 
 double Curve(double t) {
   const double phi = (t - kEpoch) * 2 * M_PI / kPeriod;
@@ -202,7 +189,7 @@ TEST(AlcdefEndToEnd, NightOfShortBlocksFromTwoSitesGetsItsPeriod) {
                               "' /FICH=nuit.obs 1 /AUTO < /dev/null";
   ASSERT_EQ(RunCommand(command, out), 0);
   EXPECT_NE(out.find("Rien d'omis; 18 blocs joints en 2 sessions; 2 sessions, " +
-                     std::to_string(points) + " mesures\n"),
+                     std::to_string(points) + " mesures; erreurs + 0.010 mag en quadrature\n"),
             std::string::npos)
       << out.substr(0, 400);
   EXPECT_NE(out.find("Nombre de paquets coh\xC3\xA9rents: 2\n"), std::string::npos);
@@ -227,7 +214,7 @@ TEST(AlcdefEndToEnd, NightOfShortBlocksFromTwoSitesGetsItsPeriod) {
                        out),
             0);
   EXPECT_NE(out.find("Rien d'omis; 18 blocs joints en 4 sessions; 4 sessions, " +
-                     std::to_string(points) + " mesures\n"),
+                     std::to_string(points) + " mesures; erreurs + 0.010 mag en quadrature\n"),
             std::string::npos)
       << out;
   std::filesystem::remove_all(dir);

@@ -94,28 +94,29 @@ struct FaultCase {
   std::string input;
   const char* console;      // the object's console line
   int stored;               // measurements the reader stores
-  double magnitude = NAN;   // the first one's magnitude and error as read back, when given
+  double magnitude = NAN;   // the first one's magnitude and error (with the import's floor)
+                            // as read back, when given
   double sigma = NAN;
 };
 
 const FaultCase kFaults[] = {
     {"a magnitude of -12.6 is written as -12.60",
      Block("", "DATA=2452000.5|-12.6|0.010\n" + Points(0)),
-     "Rien d'omis; 1 session, 5 mesures", 5, -12.6, 0.01},
+     "Rien d'omis; 1 session, 5 mesures; erreurs + 0.010 mag en quadrature", 5, -12.6, 0.014},
     {"an error of 12.5 is written as 12.50",
      Block("", "DATA=2452000.5|14.321|12.5\n" + Points(0)),
-     "Rien d'omis; 1 session, 5 mesures", 5, 14.321, 12.5},
+     "Rien d'omis; 1 session, 5 mesures; erreurs + 0.010 mag en quadrature", 5, 14.321, 12.5},
     {"a magnitude of 1004 is written as 1004.0",
      Block("", "DATA=2452000.5|1004|0.012\n" + Points(0)),
-     "Rien d'omis; 1 session, 5 mesures", 5, 1004.0, 0.012},
+     "Rien d'omis; 1 session, 5 mesures; erreurs + 0.010 mag en quadrature", 5, 1004.0, 0.016},
     {"a magnitude of -12.634 and an error of 10.005 do not fit: counted out",
      Block("", "DATA=2452000.5|-12.634|0.010\nDATA=2452000.505|14.0|10.005\n"
                "DATA=2452000.506|100.5|0.01\n" + Points(0)),
-     "Omis: 2 mesures hors format; 1 session, 5 mesures", 5, 100.5, 0.01},
+     "Omis: 2 mesures hors format; 1 session, 5 mesures; erreurs + 0.010 mag en quadrature", 5, 100.5, 0.014},
     {"a time of 1e9 and one of 1e300 are counted out",
      Block("", "DATA=1e9|14.1\nDATA=1e300|14.1\nDATA=2452000.5|14.1|0.01\n" + Points(0)),
-     "Omis: 2 mesures hors des jours juliens 2400000 \x85 2500000; 1 session, 5 mesures", 5,
-     14.1, 0.01},
+     "Omis: 2 mesures hors des jours juliens 2400000 \x85 2500000; 1 session, 5 mesures; erreurs + 0.010 mag en quadrature",
+     5, 14.1, 0.014},
     {"times that look like MJD are counted out and said",
      Block("", "DATA=52000.0|14.1\nDATA=52000.01|14.1\nDATA=1.0|14.1\n"),
      "Omis: 3 mesures hors des jours juliens 2400000 \x85 2500000, 1 session trop courte "
@@ -132,7 +133,7 @@ const FaultCase kFaults[] = {
     {"DELIMITER=TAB over pipe-separated data: read at the pipes",
      "STARTMETADATA\nOBJECTNUMBER=433\nOBJECTNAME=Eros\nOBSERVERS=Warner\nDELIMITER=TAB\n"
      "LTCAPP=NONE\nENDMETADATA\nDATA=2452000.5|14.1|0.01\n" + Points(0) + "ENDDATA\n",
-     "Rien d'omis; 1 session, 5 mesures", 5, 14.1, 0.01},
+     "Rien d'omis; 1 session, 5 mesures; erreurs + 0.010 mag en quadrature", 5, 14.1, 0.014},
     {"lines that split at neither delimiter, or hold no number, are unreadable",
      Block("", "DATA=2452000.5 14.1\nDATA=2452000.5;14.1\nDATA=2452000.5|bright\nDATA=|14.1\n"
                "DATA=2452000.5|14.1\n" + Points(0)),

@@ -1,6 +1,7 @@
 // /ALCDEF= on small ALCDEF files. The first cases convert a file made for one rule of the lines
 // and compare the observation-file lines byte for byte with the lines worked out by hand
-// (2452000.5 is 2001 April 1.0; measurement columns as /FORM= writes them, CR LF line ends);
+// (2452000.5 is 2001 April 1.0; measurement columns as /FORM= writes them, CR LF line ends;
+// an error of 0.012 is written with the import's floor of 0.010 in quadrature, 0.016);
 // each block there holds five points over 0.04 d so that it is a session of its own. The
 // session rules are then checked on the measurements read back from the converted file.
 #include <gtest/gtest.h>
@@ -77,36 +78,41 @@ struct AlcdefCase {
 const AlcdefCase kCases[] = {
     {"pipe delimiter, error and air mass",
      Block("D. K. Ravell", "", "DATA=2452000.5|14.321|0.012|1.583\n" + Rest(0)),
-     kEros + "MES D. K. Ravell\r\n 1 1 20010401.00000 T 14.321 0.012\r\n" + RestLines(" 1 1", 0)},
+     kEros + "MES D. K. Ravell\r\n 1 1 20010401.00000 T 14.321 0.016\r\n" + RestLines(" 1 1", 0)},
     {"trailing delimiter, blanks around values, CR LF",
      "STARTMETADATA\r\nOBJECTNUMBER = 433 \r\nOBJECTNAME=Eros\r\nOBSERVERS= D. K. Ravell \r\n"
      "DELIMITER=PIPE\r\nLTCAPP=NONE\r\nENDMETADATA\r\nDATA= 2452000.5 | -0.913 |0.012|\r\n" +
          Rest(0) + "ENDDATA\r\n",
-     kEros + "MES D. K. Ravell\r\n 1 1 20010401.00000 T -0.913 0.012\r\n" + RestLines(" 1 1", 0)},
-    {"an empty error field writes no error column; a tiny error is written as 0.001",
+     kEros + "MES D. K. Ravell\r\n 1 1 20010401.00000 T -0.913 0.016\r\n" + RestLines(" 1 1", 0)},
+    {"an empty error field writes no error column; a tiny error is written as the floor, 0.010",
      Block("Ravell", "", "DATA=2452000.5|14.321||1.2\nDATA=2452000.505|14.3|0.0002\n" + Rest(0)),
-     kEros + "MES Ravell\r\n 1 1 20010401.00000 T 14.321\r\n 1 1 20010401.00500 T 14.300 0.001\r\n" +
+     kEros + "MES Ravell\r\n 1 1 20010401.00000 T 14.321\r\n 1 1 20010401.00500 T 14.300 0.010\r\n" +
          RestLines(" 1 1", 0)},
     {"tab delimiter",
      "STARTMETADATA\nOBJECTNUMBER=433\nOBJECTNAME=Eros\nOBSERVERS=Ravell\nDELIMITER=TAB\n"
      "LTCAPP=NONE\nENDMETADATA\nDATA=2452000.5\t14.321\t0.012\n"
      "DATA=2452000.51\t14.0\nDATA=2452000.52\t14.0\nDATA=2452000.53\t14.0\nDATA=2452000.54\t14.0\n"
      "ENDDATA\n",
-     kEros + "MES Ravell\r\n 1 1 20010401.00000 T 14.321 0.012\r\n" + RestLines(" 1 1", 0)},
+     kEros + "MES Ravell\r\n 1 1 20010401.00000 T 14.321 0.016\r\n" + RestLines(" 1 1", 0)},
     {"light time applied: blank flag",
      Block("Ravell", "LTCAPP=AVG\n", "DATA=2452000.5|14.321|0.012\n" + Rest(0)) +
          Block("Ravell", "LTCAPP=POINT\n", "DATA=2452001.5|14.321|0.012\n" + Rest(1)) +
          Block("Ravell", "LTCAPP=AVERAGE\n", "DATA=2452002.5|14.321|0.012\n" + Rest(2)),
-     kEros + "MES Ravell\r\n 1 1 20010401.00000   14.321 0.012\r\n" + RestLines(" 1 1", 0, ' ') +
-         "MES Ravell\r\n 1 2 20010402.00000   14.321 0.012\r\n" + RestLines(" 1 2", 1, ' ') +
-         "MES Ravell\r\n 1 3 20010403.00000   14.321 0.012\r\n" + RestLines(" 1 3", 2, ' ')},
+     kEros + "MES Ravell\r\n 1 1 20010401.00000   14.321 0.016\r\n" + RestLines(" 1 1", 0, ' ') +
+         "MES Ravell\r\n 1 2 20010402.00000   14.321 0.016\r\n" + RestLines(" 1 2", 1, ' ') +
+         "MES Ravell\r\n 1 3 20010403.00000   14.321 0.016\r\n" + RestLines(" 1 3", 2, ' ')},
     {"MAGADJUST added to differential magnitudes only",
      Block("Ravell", "DIFFERMAGS=TRUE\nMAGADJUST=12.5\n", "DATA=2452000.5|-0.913|0.012\n" +
            std::string("DATA=2452000.51|1.5\nDATA=2452000.52|1.5\nDATA=2452000.53|1.5\n"
                        "DATA=2452000.54|1.5\n")) +
          Block("Ravell", "DIFFERMAGS=FALSE\nMAGADJUST=12.5\n", "DATA=2452001.5|14.321\n" + Rest(1)),
-     kEros + "MES Ravell\r\n 1 1 20010401.00000 T 11.587 0.012\r\n" + RestLines(" 1 1", 0) +
+     kEros + "MES Ravell\r\n 1 1 20010401.00000 T 11.587 0.016\r\n" + RestLines(" 1 1", 0) +
          "MES Ravell\r\n 1 2 20010402.00000 T 14.321\r\n" + RestLines(" 1 2", 1)},
+    {"MAGADJUST at -99 and below is not given: the magnitudes stay as written",
+     Block("Ravell", "DIFFERMAGS=TRUE\nMAGADJUST=-99.9\n", "DATA=2452000.5|-0.913|0.012\n" + Rest(0)) +
+         Block("Ravell", "DIFFERMAGS=TRUE\nMAGADJUST=-99.99\n", "DATA=2452001.5|0.250\n" + Rest(1)),
+     kEros + "MES Ravell\r\n 1 1 20010401.00000 T -0.913 0.016\r\n" + RestLines(" 1 1", 0) +
+         "MES Ravell\r\n 1 2 20010402.00000 T  0.250\r\n" + RestLines(" 1 2", 1)},
     {"observers give the symbols, sessions the packets",
      Block("Ravell", "", "DATA=2452000.5|14.1\n" + Rest(0)) +
          Block("Tosh", "", "DATA=2452001.5|14.2\n" + Rest(1)) +
@@ -121,7 +127,7 @@ const AlcdefCase kCases[] = {
          Rest(1) + "ENDDATA\n",
      kEros + "MES Ravell\r\n 1 1 20010401.00000 T 14.100\r\n" + RestLines(" 1 1", 0) +
          "NOM 2003 RP8\r\nFIS 03r08p\r\n" + kSettings +
-         "MES Tosh\r\n 1 1 20010402.00000 T 16.200 0.050\r\n" + RestLines(" 1 1", 1)},
+         "MES Tosh\r\n 1 1 20010402.00000 T 16.200 0.051\r\n" + RestLines(" 1 1", 1)},
     {"the first position given becomes ASC and DEC, ahead of the sessions",
      Block("Ravell", "OBJECTRA=\nOBJECTDEC=\n", "DATA=2452000.5|14.1\n" + Rest(0)) +
          Block("Ravell", "OBJECTRA=12:30:45\nOBJECTDEC=-06 22\n", "DATA=2452001.5|14.2\n" + Rest(1)) +
@@ -167,6 +173,28 @@ TEST(AlcdefImport, ConsoleLinesPerObject) {
   EXPECT_EQ(Import(input).console,
             "-> (433) Eros - 000433\nRien d'omis; 2 sessions, 10 mesures\n"
             "-> (1) Ceres - 000001\nOmis: 1 session trop courte (0 mesure); 0 session, 0 mesure\n");
+}
+
+// Placeholders are said once per file, after the objects, with the first value met and the
+// count of blocks; the floor of the errors is said on the line of an object whose points state
+// errors.
+TEST(AlcdefImport, ConsoleSaysThePlaceholdersOnceAndTheFloor) {
+  const std::string input =
+      Block("Ravell", "DIFFERMAGS=TRUE\nMAGADJUST=-99.9\n", "DATA=2452000.5|0.1|0.004\n" + Rest(0)) +
+      Block("Ravell", "DIFFERMAGS=FALSE\nMAGADJUST=-99.99\n", "DATA=2452001.5|14.2\n" + Rest(1)) +
+      "STARTMETADATA\nOBJECTNUMBER=1\nOBJECTNAME=Ceres\nOBSERVERS=Tosh\nOBSLONGITUDE=-100.5\n"
+      "OBSLATITUDE=-99.9\nDIFFERMAGS=TRUE\nMAGADJUST=-98.5\nCOMPNAME1=A\nENDMETADATA\n"
+      "DATA=2452002.5|112.5\n" + Rest(2) + "ENDDATA\n";
+  const Converted converted = Import(input);
+  EXPECT_EQ(converted.console,
+            "-> (433) Eros - 000433\nRien d'omis; 2 sessions, 10 mesures; erreurs + 0.010 mag en "
+            "quadrature\n"
+            "-> (1) Ceres - 000001\nRien d'omis; 1 session, 5 mesures\n"
+            "MAGADJUST=-99.9 lu comme non donn\x82 (2 blocs): magnitudes telles qu'\x82" "crites\n"
+            "OBSLATITUDE=-99.9 lu comme non donn\x82 (1 bloc)\n");
+  // -98.5 is an adjustment: 112.5 - 98.5.
+  EXPECT_NE(converted.output.find(" 1 1 20010403.00000   14.000\r\n"), std::string::npos)
+      << converted.output;
 }
 
 // ---- The session rules, on the measurements read back ----------------------------------------
@@ -350,10 +378,11 @@ TEST(AlcdefSessions, TwoThousandPointsAreCombinedWithinTheStore) {
     // three minutes, and the last point alone (200 = 66 x 3 + 2: the last group holds two).
     EXPECT_NEAR(session.front().time, first + 1.0 / 1440, 1e-5);
     EXPECT_NEAR(session.back().time, last - 0.5 / 1440, 1e-5);
-    // Equal errors: the mean magnitude and the error of the mean, sigma / sqrt(3).
+    // Equal errors: the mean magnitude and the error of the mean, sigma / sqrt(3), with the
+    // floor of 0.010 added in quadrature, undivided.
     EXPECT_NEAR(session.front().magnitude, 10.0 + k + 0.001, 1e-9);
-    EXPECT_NEAR(session.front().error, 0.006, 1e-9);  // 0.010 / sqrt(3) = 0.0058
-    EXPECT_NEAR(session.back().error, 0.007, 1e-9);   // 0.010 / sqrt(2) = 0.0071
+    EXPECT_NEAR(session.front().error, 0.012, 1e-9);  // sqrt(0.0058^2 + 0.010^2) = 0.0115
+    EXPECT_NEAR(session.back().error, 0.012, 1e-9);   // sqrt(0.0071^2 + 0.010^2) = 0.0122
   }
 }
 

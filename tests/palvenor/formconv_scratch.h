@@ -1,6 +1,8 @@
-// Scratch directories and whole-file reads for the tests of the format conversions.
+// Scratch directories, whole-file reads and a reproducible random generator for the tests of
+// the format conversions.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -26,3 +28,17 @@ inline void WriteWholeFile(const std::filesystem::path& path, const std::string&
   std::ofstream out(path, std::ios::binary);
   out << bytes;
 }
+
+// A reproducible generator: uniform in [0, 1), and nearly normal as the sum of twelve.
+struct Random {
+  uint64_t state = 0x9E3779B97F4A7C15ull;
+  double Uniform() {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<double>(state >> 11) / 9007199254740992.0;
+  }
+  double Normal() {
+    double sum = 0;
+    for (int k = 0; k < 12; ++k) sum += Uniform();
+    return sum - 6;
+  }
+};
