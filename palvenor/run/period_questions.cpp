@@ -1,6 +1,7 @@
 // The period questions, the scan, the fit: one function per step of the run.
 #include "palvenor/run/period_questions.h"
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -29,7 +30,7 @@ static int Packets() { return packetTable.count < 1 ? 1 : packetTable.count; }
 // Objects marked for manual analysis only are not analysed in the automatic mode.
 static bool RefusedInAutomaticMode() {
   if (!runOptions.autoMode || !objectInfo.manualOnly) return false;
-  ConsoleWriteLine("/AUTO pas admis");
+  SayNoResultLine("/AUTO pas admis");
   return true;
 }
 
@@ -103,8 +104,8 @@ static bool FitPossible(char answer) {
   const int unknowns = answer == 'O' ? k : k - 1;
   if (observationStore.count > unknowns) return true;
   ConsoleWriteLine();
-  ConsoleWriteLine("Trop peu de mesures pour l'ajustement: " + IntToText(observationStore.count, 0) +
-                   " pour " + IntToText(unknowns, 0) + " inconnues");
+  SayNoResultLine("Trop peu de mesures pour l'ajustement: " + IntToText(observationStore.count, 0) +
+                  " pour " + IntToText(unknowns, 0) + " inconnues");
   return false;
 }
 
@@ -148,6 +149,9 @@ static FitFault RunTheFit(char answer, double start, double width) {
   std::vector<std::string> steps;
   FitFault fault;
   for (;;) {
+    // A period that is kept has no error of its own: nothing left in its entry by the scan or a
+    // fit of another degree may be read as one.
+    coefficientTable.entry[PeriodEntry(Packets(), objectInfo.fitDegree)].error = 0;
     RunFit(answer);
     fault = FaultOfFit(CurrentFitModel(), answer, start, width);
     if (fault.kind == FitFaultKind::kNone || !runOptions.autoMode || objectInfo.fitDegree <= 1) break;
@@ -201,6 +205,13 @@ bool FindPeriodAndFit() {
   if (fault.kind == FitFaultKind::kPeriod || (fault.kind == FitFaultKind::kAmplitude && runOptions.autoMode)) {
     coefficientTable.entry[PeriodEntry(Packets(), objectInfo.fitDegree)].value = start;
     SayWithoutResult(fault.text + ", p\x82riode de d\x82part " + RealToText(start, 0, 8) + " gard\x82" "e");
+    return false;
+  }
+  // However the fit ended, a period whose error reaches the period says nothing of the rotation.
+  const CoefficientEntry& period = coefficientTable.entry[PeriodEntry(Packets(), objectInfo.fitDegree)];
+  if (!(std::fabs(period.error) < period.value)) {
+    SayWithoutResult("erreur de la p\x82riode " + RealToText(period.error, 0, 8) +
+                     " au-dessus de la p\x82riode " + RealToText(period.value, 0, 8));
     return false;
   }
   fitOutcome.hasResult = true;
