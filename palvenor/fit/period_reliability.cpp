@@ -256,21 +256,22 @@ static std::string NotExcluded(double period, double probability, const char* wh
 
 // The reason of U=2, or empty.
 static std::string AmbiguousReason(const PeriodAssessment& a) {
-  if (a.misfit > kLargestMisfit) {
-    return "mod\x8Ale mal ajust\x82: r\x82sidus " + RealToText(a.misfit, 0, 2) +
-           " fois leur dispersion d'une mesure \x85 la suivante";
-  }
   const OtherPeriodTest& twice = a.halfAndDouble.twice;
   const OtherPeriodTest& half = a.halfAndDouble.half;
+  // The double that fits better explains a misfit at P, and is said first.
   if (twice.verdict == OtherPeriodVerdict::kBetter) {
     return "le double " + RealToText(twice.period, 0, 8) + " j ajuste mieux (p=" +
            RealToText(twice.probability, 0, 3) + ")";
   }
-  if (twice.verdict == OtherPeriodVerdict::kOpen || twice.verdict == OtherPeriodVerdict::kUntested) {
-    return NotExcluded(twice.period, twice.probability, "double");
+  if (a.misfit > kLargestMisfit) {
+    return "mod\x8Ale mal ajust\x82: r\x82sidus " + RealToText(a.misfit, 0, 2) +
+           " fois leur dispersion d'une mesure \x85 la suivante";
   }
   if (half.verdict == OtherPeriodVerdict::kOpen || half.verdict == OtherPeriodVerdict::kUntested) {
     return NotExcluded(half.period, half.probability, "moiti\x82");
+  }
+  if (twice.verdict == OtherPeriodVerdict::kOpen || twice.verdict == OtherPeriodVerdict::kUntested) {
+    return NotExcluded(twice.period, twice.probability, "double");
   }
   for (int i = 0; i < a.alternativeCount; ++i) {
     const PeriodAlternative& alternative = a.alternatives[i];
