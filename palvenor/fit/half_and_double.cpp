@@ -82,6 +82,54 @@ static double HalvesDifference(const FitModel& model, const PeriodFit& fit) {
   return 2 * (largest + scale * static_cast<double>(std::sqrt(variance)));
 }
 
+// The maxima of brightness over one cycle of the harmonics of `model` that stand out: counted
+// with hysteresis from the faintest phase on, a maximum needs the curve to rise by `rise` and
+// fall again by as much (the wiggles of harmonics that noise leaves in the fit do not count).
+static int ProminentMaxima(const FitModel& model, const CoefficientTable& table, double rise) {
+  double v[kCycleSamples];
+  SampleModelCycle(model, table, v);
+  int faintest = 0;
+  for (int j = 1; j < kCycleSamples; ++j) {
+    if (v[j] > v[faintest]) faintest = j;
+  }
+  // Brightness is minus the magnitude; from the faintest point, look for a rise, then a fall.
+  int maxima = 0;
+  bool rising = true;
+  double low = -v[faintest], high = -v[faintest];
+  for (int k = 1; k <= kCycleSamples; ++k) {
+    const double b = -v[(faintest + k) % kCycleSamples];
+    if (rising) {
+      low = std::min(low, b);
+      if (b - low >= rise) {
+        rising = false;
+        high = b;
+      }
+    } else {
+      high = std::max(high, b);
+      if (high - b >= rise) {
+        ++maxima;
+        rising = true;
+        low = b;
+      }
+    }
+  }
+  return maxima;
+}
+
+// The rise that makes a maximum: a tenth of the amplitude, and at least twice the standard error
+// of the curve at one phase (the errors of its harmonics added in quadrature, scaled by the
+// fit's scatter when that exceeds the stated errors).
+static double ProminentRise(const FitModel& model, const PeriodFit& fit, double amplitude) {
+  long double variance = 0;
+  for (int h = 1; h <= model.degree; ++h) {
+    const CoefficientEntry& a = fit.table.entry[CosineEntry(model.packets, h)];
+    const CoefficientEntry& b = fit.table.entry[SineEntry(model.packets, h)];
+    variance += (static_cast<long double>(a.error) * a.error + static_cast<long double>(b.error) * b.error) / 2;
+  }
+  const double error = std::max(1.0, ScatterOf(fit)) * static_cast<double>(std::sqrt(variance));
+  return std::max(kProminentShare * std::fabs(amplitude), 2 * error);
+}
+
 static bool RoomFor(const PeriodFit& larger) { return larger.points > larger.unknowns + 1; }
 
 HalfAndDouble TestHalfAndDouble(const FitModel& fitted, const ObservationStore& store,
@@ -92,9 +140,29 @@ HalfAndDouble TestHalfAndDouble(const FitModel& fitted, const ObservationStore& 
   model.degree = std::clamp(model.degree, 1, kMostHarmonics);
   const PeriodFit atPeriod = FitAtPeriod(model, store, period);
   result.scatter = ScatterOf(atPeriod);
-  result.maxima = CurveMaxima(model, atPeriod.table);
+  result.maxima = ProminentMaxima(model, atPeriod.table, ProminentRise(model, atPeriod, amplitude));
   const bool large = std::fabs(amplitude) >= kBimodalAmplitude;
 
+  // The half: degree H/2 at P/2.
+  OtherPeriodTest& half = result.half;
+  half.period = period / 2;
+  FitModel halved = model;
+  halved.degree = model.degree / 2;
+  const PeriodFit atHalf = FitAtPeriod(halved, store, half.period);
+  if (atPeriod.sound && atHalf.sound && RoomFor(atPeriod)) {
+    half.scatter = ScatterOf(atHalf);
+    half.maxima =
+        halved.degree > 0 ? ProminentMaxima(halved, atHalf.table, ProminentRise(halved, atHalf, amplitude)) : 0;
+    half.probability = NestedFTestProbability(atHalf.sum, atHalf.unknowns, atPeriod.sum,
+                                              atPeriod.unknowns, atPeriod.points);
+    if (half.probability < kHalfExcludedProbability) {
+      half.verdict = OtherPeriodVerdict::kExcludedByData;
+    } else if (large && half.maxima <= 1) {
+      half.verdict = OtherPeriodVerdict::kExcludedByShape;
+    } else {
+      half.verdict = OtherPeriodVerdict::kOpen;
+    }
+  }
   // The double: degree 2H at 2P.
   OtherPeriodTest& twice = result.twice;
   twice.period = 2 * period;
@@ -103,7 +171,7 @@ HalfAndDouble TestHalfAndDouble(const FitModel& fitted, const ObservationStore& 
   const PeriodFit atDouble = FitAtPeriod(doubled, store, twice.period);
   if (atPeriod.sound && atDouble.sound && RoomFor(atDouble)) {
     twice.scatter = ScatterOf(atDouble);
-    twice.maxima = CurveMaxima(doubled, atDouble.table);
+    twice.maxima = ProminentMaxima(doubled, atDouble.table, ProminentRise(doubled, atDouble, amplitude));
     twice.probability = NestedFTestProbability(atPeriod.sum, atPeriod.unknowns, atDouble.sum,
                                                atDouble.unknowns, atDouble.points);
     twice.halvesDiffer = HalvesDifference(doubled, atDouble);
@@ -119,25 +187,6 @@ HalfAndDouble TestHalfAndDouble(const FitModel& fitted, const ObservationStore& 
     }
   }
 
-  // The half: degree H/2 at P/2.
-  OtherPeriodTest& half = result.half;
-  half.period = period / 2;
-  FitModel halved = model;
-  halved.degree = model.degree / 2;
-  const PeriodFit atHalf = FitAtPeriod(halved, store, half.period);
-  if (atPeriod.sound && atHalf.sound && RoomFor(atPeriod)) {
-    half.scatter = ScatterOf(atHalf);
-    half.maxima = halved.degree > 0 ? CurveMaxima(halved, atHalf.table) : 0;
-    half.probability = NestedFTestProbability(atHalf.sum, atHalf.unknowns, atPeriod.sum,
-                                              atPeriod.unknowns, atPeriod.points);
-    if (half.probability < kHalfExcludedProbability) {
-      half.verdict = OtherPeriodVerdict::kExcludedByData;
-    } else if (large && half.maxima <= 1) {
-      half.verdict = OtherPeriodVerdict::kExcludedByShape;
-    } else {
-      half.verdict = OtherPeriodVerdict::kOpen;
-    }
-  }
   return result;
 }
 

@@ -28,6 +28,9 @@
 // excluded by its data, the double fits better than the period.
 inline constexpr double kHalfExcludedProbability = 0.001;
 inline constexpr double kDoubleBetterProbability = 0.01;
+// A maximum of the curve counts when the curve rises and falls again around it by this share of
+// the amplitude (and by twice the curve's standard error).
+inline constexpr double kProminentShare = 0.1;
 // Full amplitude (mag) from which a light curve has two maxima per cycle as a rule.
 inline constexpr double kBimodalAmplitude = 0.3;
 // The two halves of the cycle of 2P shown alike: the largest difference the data allow between

@@ -43,7 +43,7 @@ inline constexpr double kStretchGap = 0.04;
 inline constexpr double kLargestErrorShare = 0.1;
 // Residuals more than this many times their scatter from one measurement to the next: the model
 // misses the curve.
-inline constexpr double kLargestMisfit = 1.5;
+inline constexpr double kLargestMisfit = 2.5;
 
 // What an alternative period is to the chosen one, where it is one of these.
 enum class PeriodRelation {

@@ -196,8 +196,8 @@ TEST(Reliability, RuleOfTheCode) {
        "mesures sur 1.20 tours seulement"},
       {"one night", [](PeriodAssessment& a) { a.rotations = 1.8; a.span = 0.3; }, true, 2,
        "une seule nuit de 1.80 tours"},
-      {"misfit", [](PeriodAssessment& a) { a.misfit = 2.5; }, true, 2,
-       "mod\x8Ale mal ajust\x82: r\x82sidus 2.50 fois leur dispersion d'une mesure \x85 la suivante"},
+      {"misfit", [](PeriodAssessment& a) { a.misfit = 3.0; }, true, 2,
+       "mod\x8Ale mal ajust\x82: r\x82sidus 3.00 fois leur dispersion d'une mesure \x85 la suivante"},
       {"double better",
        [](PeriodAssessment& a) {
          a.halfAndDouble.twice.verdict = OtherPeriodVerdict::kBetter;

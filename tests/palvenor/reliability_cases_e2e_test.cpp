@@ -201,4 +201,20 @@ TEST_F(ReliabilityCases, KeptPeriodOfADegreeStepHasNoError) {
       << run.output;
 }
 
+// A random object of four nights (tests/palvenor/cases/degree-moves-period.obs, true period
+// 0.2145714 d) whose scan at degree 2 prefers 0.179 d: degree 3 moves the period to one not
+// related to it. The degree line says so, and the period, though right here, is not sure.
+TEST_F(ReliabilityCases, PeriodMovedByTheSearchDegreeIsNotSure) {
+  const RedirectedRun run =
+      Run(ReadFileBytes(fs::path(SOURCE_DIR) / "tests/palvenor/cases/degree-moves-period.obs"));
+  EXPECT_EQ(LineStarting(run.output, "Degr\xC3\xA9 de recherche choisi: "),
+            "Degr\xC3\xA9 de recherche choisi: 3, p\xC3\xA9riode sans rapport avec celle du degr\xC3\xA9 2 "
+            "(0.17935075): U=2 au plus")
+      << run.output;
+  EXPECT_EQ(LineStarting(run.output, "Fiabilit\xC3\xA9: "),
+            "Fiabilit\xC3\xA9: U=2 (ambigu\xC3\xAB), p\xC3\xA9riode chang\xC3\xA9" "e par le degr\xC3\xA9 de recherche")
+      << run.output;
+  EXPECT_NEAR(ReportedPeriod(run.output), 0.2145714, 0.0005);
+}
+
 }  // namespace
