@@ -120,6 +120,11 @@ struct FitFault {
 static FitFault FaultOfFit(const FitModel& model, char answer, double start, double width) {
   const CoefficientEntry& period = coefficientTable.entry[PeriodEntry(model.packets, model.degree)];
   if (answer == 'O' && !PeriodSound(period.value, period.error, start, width)) {
+    // A period whose error reaches it says nothing of the rotation, wherever it lies.
+    if (period.value > 0 && std::isfinite(period.value) && !(std::fabs(period.error) < period.value)) {
+      return {FitFaultKind::kPeriod, "erreur de la p\x82riode " + RealToText(period.error, 0, 8) +
+                                         " au-dessus de la p\x82riode " + RealToText(period.value, 0, 8)};
+    }
     return {FitFaultKind::kPeriod,
             "p\x82riode ajust\x82" "e hors limites (" + RealToText(period.value, 0, 8) + ")"};
   }
@@ -205,13 +210,6 @@ bool FindPeriodAndFit() {
   if (fault.kind == FitFaultKind::kPeriod || (fault.kind == FitFaultKind::kAmplitude && runOptions.autoMode)) {
     coefficientTable.entry[PeriodEntry(Packets(), objectInfo.fitDegree)].value = start;
     SayWithoutResult(fault.text + ", p\x82riode de d\x82part " + RealToText(start, 0, 8) + " gard\x82" "e");
-    return false;
-  }
-  // However the fit ended, a period whose error reaches the period says nothing of the rotation.
-  const CoefficientEntry& period = coefficientTable.entry[PeriodEntry(Packets(), objectInfo.fitDegree)];
-  if (!(std::fabs(period.error) < period.value)) {
-    SayWithoutResult("erreur de la p\x82riode " + RealToText(period.error, 0, 8) +
-                     " au-dessus de la p\x82riode " + RealToText(period.value, 0, 8));
     return false;
   }
   fitOutcome.hasResult = true;

@@ -217,4 +217,21 @@ TEST_F(ReliabilityCases, PeriodMovedByTheSearchDegreeIsNotSure) {
   EXPECT_NEAR(ReportedPeriod(run.output), 0.2145714, 0.0005);
 }
 
+// Two nights of two hours of a slow rotator with a period given in the file
+// (tests/palvenor/cases/period-error-above-period.obs): the fit of degree 1 refines the period
+// to within its range, but with an error larger than the period itself. That is no result, and
+// the reason says so.
+TEST_F(ReliabilityCases, PeriodErrorAboveThePeriodIsNoResult) {
+  const RedirectedRun run =
+      Run(ReadFileBytes(fs::path(SOURCE_DIR) / "tests/palvenor/cases/period-error-above-period.obs"));
+  const std::string line = LineStarting(run.output, "Pas de r\xC3\xA9sultat: ");
+  EXPECT_EQ(line.substr(0, 40), "Pas de r\xC3\xA9sultat: erreur de la p\xC3\xA9riode ") << run.output;
+  EXPECT_NE(line.find(" au-dessus de la p\xC3\xA9riode "), std::string::npos) << line;
+  EXPECT_EQ(LineStarting(run.output, "Fiabilit\xC3\xA9"), "");
+  const std::string table = ReadFileBytes(dir_ / "palvenor.csv");
+  EXPECT_NE(table.find("\r\n1,Essai,essai,,,,,,,,,,,,,,\"Pas de r\xC3\xA9sultat: erreur de la p\xC3\xA9riode "),
+            std::string::npos)
+      << table;
+}
+
 }  // namespace
