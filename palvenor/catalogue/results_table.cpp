@@ -9,12 +9,12 @@
 #include "palvenor/plot/curve_analysis.h"
 #include "palvenor/run/cp437.h"
 #include "palvenor/run/files.h"
+#include "palvenor/run/no_result.h"
 #include "palvenor/run/preparation.h"
 #include "palvenor/run/records.h"
 
 inline constexpr const char* kRecordEnd = "\r\n";
-inline constexpr double kNoPeriodError = 1e-8;  // a period error not above this was not computed
-inline constexpr int kColumns = 15;
+inline constexpr int kColumns = 17;
 
 std::string CsvField(std::string_view text) {
   if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
@@ -41,7 +41,10 @@ std::string ResultsTableRow() {
   std::string row = IntToText(runOptions.selectedNumber, 0);
   row += ',' + CsvField(Cp437ToUtf8(objectInfo.name));
   row += ',' + CsvField(Cp437ToUtf8(objectInfo.outputName));
-  if (!fitOutcome.hasResult) return row + std::string(kColumns - 3, ',');
+  // Without result, every number is empty and the reason is the line that said why.
+  if (!fitOutcome.hasResult) {
+    return row + std::string(kColumns - 4, ',') + ',' + CsvField(Cp437ToUtf8(noResultReason));
+  }
   const CurveAnalysis& c = curveAnalysis;
   const PeriodAssessment& a = periodAssessment;
   row += ',' + Number(objectInfo.epoch, 5);
@@ -56,6 +59,8 @@ std::string ResultsTableRow() {
   row += ',' + Number(lastTime, 5);
   row += ',' + (a.code > 0 ? IntToText(a.code, 0) : std::string());
   row += ',' + Alternatives(a);
+  row += ',' + Number(c.period * 24, 6);
+  row += ',' + CsvField(Cp437ToUtf8(a.reason));
   return row;
 }
 

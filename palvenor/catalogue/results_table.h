@@ -15,7 +15,7 @@ inline constexpr const char* kResultsTableFile = "palvenor.csv";
 // The header record's fields, in the order of every row.
 inline constexpr const char* kResultsTableHeader =
     "object,name,stem,epoch_jd,period_d,period_error_d,scatter,amplitude_mag,degree,"
-    "measurements,packets,first_jd,last_jd,U,alternatives_d";
+    "measurements,packets,first_jd,last_jd,U,alternatives_d,period_h,reason";
 
 // One field of a record, quoted when it has to be.
 std::string CsvField(std::string_view utf8Text);

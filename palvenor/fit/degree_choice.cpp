@@ -166,6 +166,13 @@ DegreeChoice ChooseSearchDegree(const FitModel& model, const ScanGrid& grid,
     choice.degree = degree;
     choice.tracker = tracker;
   }
-  ConsoleWriteLine("Degr\x82 de recherche choisi: " + IntToText(choice.degree, 0));
+  std::string chosen = "Degr\x82 de recherche choisi: " + IntToText(choice.degree, 0);
+  choice.periodUnrelated =
+      !PeriodsRelated(first.best.period, choice.tracker.best.period, grid.span);
+  if (choice.periodUnrelated) {
+    chosen += ", p\x82riode sans rapport avec celle du degr\x82 " + IntToText(model.degree, 0) +
+              " (" + RealToText(first.best.period, 0, 8) + "): U=2 au plus";
+  }
+  ConsoleWriteLine(chosen);
   return choice;
 }

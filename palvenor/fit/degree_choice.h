@@ -92,10 +92,14 @@ struct DegreeChoice {
   int degree = 0;        // the chosen degree
   ScanTracker tracker;   // its scan: best and minima
   int tried = 0;         // entries 0..tried - 1 of `trial`
+  // The chosen degree's best period is not related to the best of degree DER (the same, 1/2, 2,
+  // 3/2 or 2/3 of it): the period depends on the degree, and is not sure.
+  bool periodUnrelated = false;
   DegreeTrial trial[kMaxChosenDegree + 1];
 };
 
 // The rule on the scan `first` of `model` (degree DER) over `grid`, on the measurements of the
-// store (work rows prepared by PrepareScanRows). Writes the console lines.
+// store (work rows prepared by PrepareScanRows). Writes the console lines; the line of the
+// chosen degree says when its period is not related to that of degree DER.
 DegreeChoice ChooseSearchDegree(const FitModel& model, const ScanGrid& grid,
                                 const ScanTracker& first);

@@ -13,10 +13,9 @@
 
 static constexpr double kSampleStep = 0.008726646259971648;  // pi/360 as a 64-bit real
 
-void SolveAtPeriod(const FitModel& model, const ObservationStore& store, double period,
-                   CoefficientTable& table, CovarianceMatrix& covariance) {
+std::vector<WorkRow> RowsAtPeriod(const FitModel& model, const ObservationStore& store,
+                                  double period) {
   const int z = model.packets;
-  const int n = z + 2 * model.degree;
   const double omega = static_cast<double>(kTwoPi / period);
   std::vector<WorkRow> rows(static_cast<std::size_t>(store.count) + 1);
   for (int i = 1; i <= store.count; ++i) {
@@ -28,7 +27,14 @@ void SolveAtPeriod(const FitModel& model, const ObservationStore& store, double 
     if (obs.packet != 1 && obs.packet <= z) row.partial[obs.packet] = 1;
     HarmonicPartials(model, omega, obs, row);  // an "X" point: its zero point only
   }
-  SolveNormalEquations(rows.data(), store.count, n, table, covariance);
+  return rows;
+}
+
+void SolveAtPeriod(const FitModel& model, const ObservationStore& store, double period,
+                   CoefficientTable& table, CovarianceMatrix& covariance) {
+  const std::vector<WorkRow> rows = RowsAtPeriod(model, store, period);
+  SolveNormalEquations(rows.data(), store.count, model.packets + 2 * model.degree, table,
+                       covariance);
 }
 
 void SampleModelCycle(const FitModel& model, const CoefficientTable& table,

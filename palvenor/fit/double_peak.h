@@ -11,9 +11,16 @@
 // 1..Z + 2H of the coefficient table and the covariance matrix). Otherwise nothing changes.
 #pragma once
 
+#include <vector>
+
 #include "palvenor/fit/fit_records.h"
 #include "palvenor/fit/fourier_fit.h"
 #include "palvenor/run/records.h"
+
+// The work rows of `model` (zero points and harmonics, no period) at `period` (days) on the
+// measurements of `store`: partials, weights and the magnitudes as residuals; index 1..count.
+std::vector<WorkRow> RowsAtPeriod(const FitModel& model, const ObservationStore& store,
+                                  double period);
 
 // The least-squares solution of `model` (zero points and harmonics, no period) at `period`
 // (days) on the measurements of `store`, into `table` and `covariance`. The work rows of the

@@ -10,6 +10,7 @@
 #include "palvenor/fit/fit_records.h"
 #include "palvenor/plot/curve_analysis.h"
 #include "palvenor/run/console.h"
+#include "palvenor/run/preparation.h"
 
 PeriodAssessment periodAssessment;
 
@@ -63,6 +64,35 @@ PeriodRelation RelationOf(double chosen, double alternative, double span, double
   return PeriodRelation::kNone;
 }
 
+bool PeriodsRelated(double first, double second, double span) {
+  if (!(first > 0) || !(second > 0)) return true;
+  if (std::fabs(1 / first - 1 / second) < DistinctFrequency(span)) return true;
+  double cycles = 0;
+  switch (RelationOf(first, second, span, cycles)) {
+    case PeriodRelation::kHalf:
+    case PeriodRelation::kDouble:
+    case PeriodRelation::kThreeHalves:
+    case PeriodRelation::kTwoThirds:
+      return true;
+    default:
+      return false;
+  }
+}
+
+double ObservedTime(const ObservationStore& store) {
+  std::vector<double> times;
+  for (int i = 1; i <= store.count; ++i) {
+    if (store.observation[i].flag != 'X') times.push_back(store.observation[i].time);
+  }
+  std::sort(times.begin(), times.end());
+  double covered = 0;
+  for (std::size_t k = 1; k < times.size(); ++k) {
+    const double gap = times[k] - times[k - 1];
+    if (gap <= kStretchGap) covered += gap;
+  }
+  return covered;
+}
+
 int FindAlternatives(const ScanOutcome& scan, double chosenPeriod, PeriodAlternative out[]) {
   const double span = scan.grid.span;
   const double distinct = DistinctFrequency(span);
@@ -93,6 +123,46 @@ int FindAlternatives(const ScanOutcome& scan, double chosenPeriod, PeriodAlterna
     a.relation = RelationOf(chosenPeriod, trial.period, span, a.aliasCycles);
   }
   return count;
+}
+
+// The half or the double as an alternative: its nested fit's scatter against the fit at P.
+static PeriodAlternative OtherPeriodAlternative(const OtherPeriodTest& test, double scatter,
+                                                PeriodRelation relation) {
+  PeriodAlternative a;
+  a.period = test.period;
+  a.scatter = test.scatter;
+  a.ratio = scatter > 0 ? test.scatter / scatter : 1.0;
+  a.probability = test.probability;
+  a.relation = relation;
+  return a;
+}
+
+static bool StaysOpen(const OtherPeriodTest& test) {
+  return test.verdict == OtherPeriodVerdict::kOpen || test.verdict == OtherPeriodVerdict::kBetter;
+}
+
+void AddHalfAndDouble(PeriodAssessment& a) {
+  const HalfAndDouble& tests = a.halfAndDouble;
+  const struct {
+    const OtherPeriodTest* test;
+    PeriodRelation relation;
+  } others[] = {{&tests.twice, PeriodRelation::kDouble}, {&tests.half, PeriodRelation::kHalf}};
+  for (const auto& other : others) {
+    if (!StaysOpen(*other.test)) continue;
+    const PeriodAlternative alternative =
+        OtherPeriodAlternative(*other.test, tests.scatter, other.relation);
+    int place = -1;
+    for (int i = 0; i < a.alternativeCount; ++i) {
+      if (a.alternatives[i].relation == other.relation) place = i;
+    }
+    if (place < 0) {
+      // First, ahead of the scan's minima; the last of a full list makes room.
+      a.alternativeCount = std::min(a.alternativeCount + 1, kMaxAlternatives);
+      for (int i = a.alternativeCount - 1; i > 0; --i) a.alternatives[i] = a.alternatives[i - 1];
+      place = 0;
+    }
+    a.alternatives[place] = alternative;
+  }
 }
 
 // "1/2", "1", "3/2" ... for a number of half cycles.
@@ -152,6 +222,77 @@ static std::string Percent(double share) {
   return IntToText(static_cast<int32_t>(std::lround(100 * share)), 0) + " %";
 }
 
+static std::string Rotations(double rotations) { return RealToText(rotations, 0, 2); }
+
+// The reason of U=1, or empty.
+static std::string UncertainReason(const PeriodAssessment& a, bool converged) {
+  if (!converged) return "l'ajustement n'a converg\x82 \x85 aucun degr\x82";
+  if (a.periodError > kLargestErrorShare * a.period) {
+    return "erreur de la p\x82riode " + RealToText(a.periodError, 0, 8) +
+           " j au-dessus du dixi\x8Ame de la p\x82riode";
+  }
+  if (a.rotations < kLeastRotations) {
+    return "mesures sur " + Rotations(a.rotations) + " tour seulement";
+  }
+  if (!(std::fabs(a.amplitude) >= a.noise)) {
+    return "amplitude " + RealToText(std::fabs(a.amplitude), 0, 3) + " mag sous le bruit " +
+           RealToText(a.noise, 0, 3) + " mag";
+  }
+  if (a.coverage.covered < kLeastCoveredShare) {
+    return "phase couverte \x85 " + Percent(a.coverage.covered) + " seulement";
+  }
+  return {};
+}
+
+static bool HalfOrDouble(const PeriodAlternative& alternative) {
+  return alternative.relation == PeriodRelation::kHalf ||
+         alternative.relation == PeriodRelation::kDouble;
+}
+
+static std::string NotExcluded(double period, double probability, const char* what) {
+  return RealToText(period, 0, 8) + " j (" + what + ") non exclue (p=" +
+         RealToText(probability, 0, 3) + ")";
+}
+
+// The reason of U=2, or empty.
+static std::string AmbiguousReason(const PeriodAssessment& a) {
+  const OtherPeriodTest& twice = a.halfAndDouble.twice;
+  const OtherPeriodTest& half = a.halfAndDouble.half;
+  // The double that fits better explains a misfit at P, and is said first.
+  if (twice.verdict == OtherPeriodVerdict::kBetter) {
+    return "le double " + RealToText(twice.period, 0, 8) + " j ajuste mieux (p=" +
+           RealToText(twice.probability, 0, 3) + ")";
+  }
+  if (a.misfit > kLargestMisfit) {
+    return "mod\x8Ale mal ajust\x82: r\x82sidus " + RealToText(a.misfit, 0, 2) +
+           " fois leur dispersion d'une mesure \x85 la suivante";
+  }
+  if (half.verdict == OtherPeriodVerdict::kOpen || half.verdict == OtherPeriodVerdict::kUntested) {
+    return NotExcluded(half.period, half.probability, "moiti\x82");
+  }
+  if (twice.verdict == OtherPeriodVerdict::kOpen || twice.verdict == OtherPeriodVerdict::kUntested) {
+    return NotExcluded(twice.period, twice.probability, "double");
+  }
+  for (int i = 0; i < a.alternativeCount; ++i) {
+    const PeriodAlternative& alternative = a.alternatives[i];
+    // The half and the double are decided by their own tests above.
+    if (HalfOrDouble(alternative) || !(alternative.probability > kExcludedProbability)) continue;
+    return RealToText(alternative.period, 0, 8) + " j non exclue (p=" +
+           RealToText(alternative.probability, 0, 3) + ")";
+  }
+  if (a.rotations < kSureRotations) {
+    return "mesures sur " + Rotations(a.rotations) + " tours seulement";
+  }
+  if (a.span < kOneNightSpan && a.rotations < kOneNightRotations) {
+    return "une seule nuit de " + Rotations(a.rotations) + " tours";
+  }
+  if (a.degreeMovedPeriod) return "p\x82riode chang\x82" "e par le degr\x82 de recherche";
+  if (a.coverage.largestGap > kLargestSoundGap) {
+    return "lacune de phase de " + Percent(a.coverage.largestGap) + " d'un tour";
+  }
+  return {};
+}
+
 void DecideReliability(PeriodAssessment& a, bool converged) {
   a.code = 0;
   a.reason.clear();
@@ -159,33 +300,14 @@ void DecideReliability(PeriodAssessment& a, bool converged) {
     a.reason = "p\x82riode donn\x82" "e, sans recherche de p\x82riode";
     return;
   }
-  if (!converged) {
+  a.reason = UncertainReason(a, converged);
+  if (!a.reason.empty()) {
     a.code = 1;
-    a.reason = "l'ajustement n'a converg\x82 \x85 aucun degr\x82";
     return;
   }
-  if (!(std::fabs(a.amplitude) >= a.noise)) {
-    a.code = 1;
-    a.reason = "amplitude " + RealToText(std::fabs(a.amplitude), 0, 3) + " mag sous le bruit " +
-               RealToText(a.noise, 0, 3) + " mag";
-    return;
-  }
-  if (a.coverage.covered < kLeastCoveredShare) {
-    a.code = 1;
-    a.reason = "phase couverte \x85 " + Percent(a.coverage.covered) + " seulement";
-    return;
-  }
-  for (int i = 0; i < a.alternativeCount; ++i) {
-    const PeriodAlternative& alternative = a.alternatives[i];
-    if (!(alternative.probability > kExcludedProbability)) continue;
+  a.reason = AmbiguousReason(a);
+  if (!a.reason.empty()) {
     a.code = 2;
-    a.reason = RealToText(alternative.period, 0, 8) + " j non exclue (p=" +
-               RealToText(alternative.probability, 0, 3) + ")";
-    return;
-  }
-  if (a.coverage.largestGap > kLargestSoundGap) {
-    a.code = 2;
-    a.reason = "lacune de phase de " + Percent(a.coverage.largestGap) + " d'un tour";
     return;
   }
   a.code = 3;
@@ -211,11 +333,40 @@ void AssessPeriodReliability() {
   a.assessed = true;
   a.scanned = scanOutcome.ran;
   a.period = coefficientTable.entry[PeriodEntry(packetTable.count, objectInfo.fitDegree)].value;
+  a.periodError = curveAnalysis.periodError > kNoPeriodError ? curveAnalysis.periodError : 0;
   a.amplitude = curveAnalysis.amplitude;
   a.noise = ResidualNoise();
   a.coverage = FoldedCoverage(observationStore, objectInfo.epoch, a.period);
-  if (a.scanned) a.alternativeCount = FindAlternatives(scanOutcome, a.period, a.alternatives);
+  if (a.scanned) {
+    const FitModel model = CurrentFitModel();
+    a.span = lastTime - firstTime;
+    a.rotations = a.period > 0 ? ObservedTime(observationStore) / a.period : 0;
+    a.misfit = ModelMisfit(model, observationStore, a.period);
+    a.degreeMovedPeriod = scanOutcome.degreeMovedPeriod;
+    a.halfAndDouble = TestHalfAndDouble(model, observationStore, a.period, a.amplitude);
+    a.alternativeCount = FindAlternatives(scanOutcome, a.period, a.alternatives);
+    AddHalfAndDouble(a);
+  }
   DecideReliability(a, fitOutcome.converged);
+}
+
+// "Moitié: 0.10881777 j, f=3.442, p=0.000, exclue par les données" and the like.
+static std::string OtherPeriodLine(const char* name, const OtherPeriodTest& test) {
+  std::string line = std::string(name) + ": " + RealToText(test.period, 0, 8) + " j";
+  if (test.verdict == OtherPeriodVerdict::kUntested) return line + ", trop peu de mesures pour la tester";
+  line += ", f=" + RealToText(test.scatter, 0, 3) + ", p=" + RealToText(test.probability, 0, 3);
+  if (test.halvesDiffer > 0) {
+    line += ", moiti\x82s diff\x82rentes d'au plus " + RealToText(test.halvesDiffer, 0, 3) + " mag";
+  }
+  line += ", ";
+  switch (test.verdict) {
+    case OtherPeriodVerdict::kExcludedByData: return line + "exclue par les donn\x82" "es";
+    case OtherPeriodVerdict::kExcludedByShape: return line + "exclue par la forme de la courbe";
+    case OtherPeriodVerdict::kBetter: return line + "ajuste mieux";
+    case OtherPeriodVerdict::kOpen: return line + "non exclue";
+    case OtherPeriodVerdict::kUntested: break;
+  }
+  return line;
 }
 
 static const char* CodeWord(int code) {
@@ -252,6 +403,14 @@ void WriteReliabilityReport() {
                    RealToText(a.noise, 0, 3) + " mag");
   ConsoleWriteLine("Phase couverte: " + Percent(a.coverage.covered) + ", plus grande lacune " +
                    Percent(a.coverage.largestGap) + " d'un tour");
+  ConsoleWriteLine(OtherPeriodLine("Moiti\x82", a.halfAndDouble.half));
+  ConsoleWriteLine(OtherPeriodLine("Double", a.halfAndDouble.twice));
+  std::string extent = "Mesures sur " + Rotations(a.rotations) + " tours en tout";
+  if (a.misfit > 0) {
+    extent += ", r\x82sidus " + RealToText(a.misfit, 0, 2) +
+              " fois leur dispersion d'une mesure \x85 la suivante";
+  }
+  ConsoleWriteLine(extent);
   ConsoleWriteLine("Fiabilit\x82: U=" + IntToText(a.code, 0) + " (" + CodeWord(a.code) + "), " +
                    a.reason);
 }

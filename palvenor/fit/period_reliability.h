@@ -11,6 +11,7 @@
 
 #include <string>
 
+#include "palvenor/fit/half_and_double.h"
 #include "palvenor/fit/period_scan.h"
 #include "palvenor/run/records.h"
 
@@ -20,12 +21,29 @@ inline constexpr int kMaxAlternatives = 5;
 // little; 10 % keeps competitors within a few percent of the best scatter (p near 0.5 with a few
 // hundred measurements) and lets one 6 % worse pass.
 inline constexpr double kExcludedProbability = 0.1;
+// A period error not above this (days) was not computed: the period was kept, not refined.
+inline constexpr double kNoPeriodError = 1e-8;
 // Less than this share of the rotation covered by measurements: the curve is not known.
 inline constexpr double kLeastCoveredShare = 0.5;
 // A gap in phase larger than this (a fraction of a rotation) can hide an extremum.
 inline constexpr double kLargestSoundGap = 0.2;
 // The phase coverage counts the rotation in this many equal bins.
 inline constexpr int kCoverageBins = 20;
+// The measurements must cover more than this many rotations in all (their observed stretches
+// added) for the period to be sure; less than one rotation has not seen the whole curve.
+inline constexpr double kSureRotations = 1.5;
+inline constexpr double kLeastRotations = 1.0;
+// Measurements of a single night (a span shorter than this, in days) must hold this many
+// rotations: a night of one or two cycles fits many curves of about its length.
+inline constexpr double kOneNightSpan = 0.5;
+inline constexpr double kOneNightRotations = 2.0;
+// Neighbouring measurements closer than this (days) belong to one observed stretch.
+inline constexpr double kStretchGap = 0.04;
+// A period error above this share of the period leaves the period unknown.
+inline constexpr double kLargestErrorShare = 0.1;
+// Residuals more than this many times their scatter from one measurement to the next: the model
+// misses the curve.
+inline constexpr double kLargestMisfit = 2.5;
 
 // What an alternative period is to the chosen one, where it is one of these.
 enum class PeriodRelation {
@@ -64,6 +82,12 @@ struct PeriodAssessment {
   double period = 0;      // the chosen period (days)
   double amplitude = 0;   // full amplitude of the model curve (mag)
   double noise = 0;       // twice the weighted root-mean-square residual of the fit (mag)
+  double periodError = 0; // formal error of a refined period (days); 0 when the period was kept
+  double rotations = 0;   // rotations covered by the observed stretches, added
+  double span = 0;        // from the first to the last measurement (days)
+  double misfit = 0;      // ModelMisfit; 0 when it cannot be measured
+  bool degreeMovedPeriod = false;  // a higher search degree moved the period to an unrelated one
+  HalfAndDouble halfAndDouble;
   PhaseCoverage coverage;
   int alternativeCount = 0;
   PeriodAlternative alternatives[kMaxAlternatives];
@@ -88,6 +112,17 @@ std::string RelationText(const PeriodAlternative& alternative);
 
 // The measurements of the store, folded at `period` from `epoch`.
 PhaseCoverage FoldedCoverage(const ObservationStore& store, double epoch, double period);
+
+// The time covered by the observed stretches of the store's measurements (days): the sum of the
+// intervals between neighbouring measurements closer than kStretchGap.
+double ObservedTime(const ObservationStore& store);
+
+// Whether two periods are the same or related by 1/2, 2, 3/2 or 2/3 over a span of `span` days.
+bool PeriodsRelated(double first, double second, double span);
+
+// Puts the half and the double of the assessment's period that stay open (or, the double, fit
+// better) among its alternatives, in the place of the scan's minima at those periods or first.
+void AddHalfAndDouble(PeriodAssessment& assessment);
 
 // The code and its reason from the other fields of `assessment` and whether the fit converged.
 void DecideReliability(PeriodAssessment& assessment, bool converged);

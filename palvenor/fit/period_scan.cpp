@@ -292,8 +292,10 @@ double ScanPeriods() {
   PrepareScanRows(model, observationStore);
   ScanTracker tracker = RunTrials(model, grid, plot);
   const bool chooseDegree = runOptions.autoMode && objectInfo.degreeByData;
+  bool degreeMovedPeriod = false;
   if (chooseDegree) {
     const DegreeChoice choice = ChooseSearchDegree(model, grid, tracker);
+    degreeMovedPeriod = choice.periodUnrelated;
     model.degree = choice.degree;
     tracker = choice.tracker;
     objectInfo.searchDegree = static_cast<int16_t>(choice.degree);
@@ -313,6 +315,6 @@ double ScanPeriods() {
   WriteText(plot, ScanPlotFinish(grid, tracker, objectInfo.name, EpochText));
   if (plot) std::fclose(plot);
   scanOutcome = {true, model.degree, model.packets + 2 * model.degree, observationStore.count,
-                 grid, tracker.best, tracker.minima};
+                 grid, tracker.best, tracker.minima, degreeMovedPeriod};
   return tracker.best.period;
 }

@@ -58,6 +58,9 @@ struct ScanOutcome {
   ScanGrid grid;
   ScanTrial best;
   ScanMinima minima;
+  // With DRA: a higher degree moved the best period to one not related to the best of degree
+  // DER (the same, 1/2, 2, 3/2 or 2/3 of it); the period then depends on the degree.
+  bool degreeMovedPeriod = false;
 };
 extern ScanOutcome scanOutcome;
 

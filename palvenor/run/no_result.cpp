@@ -17,9 +17,16 @@ static std::string Counted(int n, const char* singular, const char* plural) {
   return IntToText(n, 0) + " " + (n > 1 ? plural : singular);
 }
 
+std::string noResultReason;
+
+void SayNoResultLine(const std::string& line) {
+  noResultReason = line;
+  ConsoleWriteLine(line);
+}
+
 void SayWithoutResult(const std::string& reason) {
   ConsoleStartLine();
-  ConsoleWriteLine("Pas de r\x82sultat: " + reason);
+  SayNoResultLine("Pas de r\x82sultat: " + reason);
 }
 
 // "12 lignes de mesure lues, 3 illisibles" and the lines left out of the store, if any.
@@ -36,7 +43,7 @@ static std::string LineCountsText() {
 
 static void SayNoUsableMeasurement(const std::string& detail) {
   ConsoleStartLine();
-  ConsoleWriteLine("Aucune mesure utilisable pour " + objectInfo.name + ": " + detail);
+  SayNoResultLine("Aucune mesure utilisable pour " + objectInfo.name + ": " + detail);
 }
 
 void SayNoMeasurementStored() { SayNoUsableMeasurement(LineCountsText()); }
@@ -82,7 +89,7 @@ bool MeasurementsAnalysable() {
   }
   if (!MagnitudesVary(store)) {
     ConsoleStartLine();
-    ConsoleWriteLine("Aucune variation des magnitudes de " + objectInfo.name + ": " +
+    SayNoResultLine("Aucune variation des magnitudes de " + objectInfo.name + ": " +
                      Counted(store.count - excluded, "mesure utilisable", "mesures utilisables") +
                      " sans \x82" "cart dans leur paquet");
     return false;

@@ -1,6 +1,7 @@
 // The period questions, the scan, the fit: one function per step of the run.
 #include "palvenor/run/period_questions.h"
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -29,7 +30,7 @@ static int Packets() { return packetTable.count < 1 ? 1 : packetTable.count; }
 // Objects marked for manual analysis only are not analysed in the automatic mode.
 static bool RefusedInAutomaticMode() {
   if (!runOptions.autoMode || !objectInfo.manualOnly) return false;
-  ConsoleWriteLine("/AUTO pas admis");
+  SayNoResultLine("/AUTO pas admis");
   return true;
 }
 
@@ -103,8 +104,8 @@ static bool FitPossible(char answer) {
   const int unknowns = answer == 'O' ? k : k - 1;
   if (observationStore.count > unknowns) return true;
   ConsoleWriteLine();
-  ConsoleWriteLine("Trop peu de mesures pour l'ajustement: " + IntToText(observationStore.count, 0) +
-                   " pour " + IntToText(unknowns, 0) + " inconnues");
+  SayNoResultLine("Trop peu de mesures pour l'ajustement: " + IntToText(observationStore.count, 0) +
+                  " pour " + IntToText(unknowns, 0) + " inconnues");
   return false;
 }
 
@@ -119,6 +120,11 @@ struct FitFault {
 static FitFault FaultOfFit(const FitModel& model, char answer, double start, double width) {
   const CoefficientEntry& period = coefficientTable.entry[PeriodEntry(model.packets, model.degree)];
   if (answer == 'O' && !PeriodSound(period.value, period.error, start, width)) {
+    // A period whose error reaches it says nothing of the rotation, wherever it lies.
+    if (period.value > 0 && std::isfinite(period.value) && !(std::fabs(period.error) < period.value)) {
+      return {FitFaultKind::kPeriod, "erreur de la p\x82riode " + RealToText(period.error, 0, 8) +
+                                         " au-dessus de la p\x82riode " + RealToText(period.value, 0, 8)};
+    }
     return {FitFaultKind::kPeriod,
             "p\x82riode ajust\x82" "e hors limites (" + RealToText(period.value, 0, 8) + ")"};
   }
@@ -148,6 +154,9 @@ static FitFault RunTheFit(char answer, double start, double width) {
   std::vector<std::string> steps;
   FitFault fault;
   for (;;) {
+    // A period that is kept has no error of its own: nothing left in its entry by the scan or a
+    // fit of another degree may be read as one.
+    coefficientTable.entry[PeriodEntry(Packets(), objectInfo.fitDegree)].error = 0;
     RunFit(answer);
     fault = FaultOfFit(CurrentFitModel(), answer, start, width);
     if (fault.kind == FitFaultKind::kNone || !runOptions.autoMode || objectInfo.fitDegree <= 1) break;

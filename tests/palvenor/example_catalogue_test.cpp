@@ -217,20 +217,28 @@ TEST_F(ExampleCatalogue, ResultsTableHasTheCataloguePeriods) {
   std::string line;
   ASSERT_TRUE(std::getline(table, line));
   EXPECT_EQ(line, "object,name,stem,epoch_jd,period_d,period_error_d,scatter,amplitude_mag,degree,"
-                  "measurements,packets,first_jd,last_jd,U,alternatives_d\r");
+                  "measurements,packets,first_jd,last_jd,U,alternatives_d,period_h,reason\r");
   for (size_t k = 0; k < truth.size(); ++k) {
     SCOPED_TRACE(truth[k].stem);
     ASSERT_TRUE(std::getline(table, line));
+    // The last field, the reason, holds commas and is quoted; the numbers before it do not.
     std::vector<std::string> fields;
-    std::istringstream cells(line.substr(0, line.size() - 1));  // without the CR
-    for (std::string cell; std::getline(cells, cell, ',');) fields.push_back(cell);
-    if (line[line.size() - 2] == ',') fields.push_back("");  // an empty last field
-    ASSERT_EQ(fields.size(), 15u) << line;
+    std::string rest = line.substr(0, line.size() - 1);  // without the CR
+    for (int i = 0; i < 16 && rest.find(',') != std::string::npos; ++i) {
+      fields.push_back(rest.substr(0, rest.find(',')));
+      rest = rest.substr(rest.find(',') + 1);
+    }
+    fields.push_back(rest);
+    ASSERT_EQ(fields.size(), 17u) << line;
+    EXPECT_NEAR(std::stod(fields[15]), 24 * std::stod(fields[4]), 1e-5) << line;
     EXPECT_EQ(fields[0], std::to_string(k + 1));
     EXPECT_EQ(fields[2], truth[k].stem);
     EXPECT_NEAR(std::stod(fields[4]), found[k].period, found[k].periodError + 1e-6);
     const bool scanned = !fields[14].empty();
     EXPECT_EQ(fields[13], scanned ? "3" : "") << line;
+    EXPECT_EQ(fields[16], scanned ? "\"autres p\xC3\xA9riodes exclues, phase couverte \xC3\xA0 100 %\""
+                                  : "\"p\xC3\xA9riode donn\xC3\xA9" "e, sans recherche de p\xC3\xA9riode\"")
+        << line;
   }
   EXPECT_FALSE(std::getline(table, line));
 }

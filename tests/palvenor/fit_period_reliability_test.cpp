@@ -141,37 +141,91 @@ TEST(Reliability, PhaseCoverageOfTheFoldedMeasurements) {
   ReleaseObservationStore(store);
 }
 
+// A sure assessment: a scanned period of 0.3 d over 5 rotations in all, its half excluded by the
+// data and its double by the shape of the curve, one scan alternative far out.
+static PeriodAssessment SureAssessment() {
+  PeriodAssessment a;
+  a.assessed = true;
+  a.scanned = true;
+  a.period = 0.3;
+  a.periodError = 0.0001;
+  a.amplitude = 0.3;
+  a.noise = 0.02;
+  a.rotations = 5;
+  a.span = 6;
+  a.misfit = 1.05;
+  a.coverage.points = 100;
+  a.coverage.covered = 1.0;
+  a.coverage.largestGap = 0.05;
+  a.halfAndDouble.half = {0.15, 3.0, 0.0, 0, 1, OtherPeriodVerdict::kExcludedByData};
+  a.halfAndDouble.twice = {0.6, 1.0, 0.5, 0.01, 4, OtherPeriodVerdict::kExcludedByShape};
+  a.alternativeCount = 2;
+  a.alternatives[0] = {0.5, 1.1, 1.1, 0.0001};
+  a.alternatives[1] = {0.31, 1.01, 1.01, 0.001};
+  return a;
+}
+
 TEST(Reliability, RuleOfTheCode) {
   struct Case {
-    bool scanned, converged;
-    double amplitude, noise, covered, gap, alternativeProbability;
+    const char* what;
+    void (*change)(PeriodAssessment&);
+    bool converged;
     int code;
     std::string reason;
   };
   const Case cases[] = {
-      {true, true, 0.3, 0.02, 1.0, 0.05, 0.001, 3, "autres p\x82riodes exclues, phase couverte \x85 100 %"},
-      {true, true, 0.3, 0.02, 1.0, 0.05, 0.2, 2, "0.31000000 j non exclue (p=0.200)"},
-      {true, true, 0.3, 0.02, 0.9, 0.25, 0.001, 2, "lacune de phase de 25 % d'un tour"},
-      {true, true, 0.3, 0.02, 0.45, 0.5, 0.2, 1, "phase couverte \x85 45 % seulement"},
-      {true, true, 0.01, 0.02, 1.0, 0.05, 0.001, 1, "amplitude 0.010 mag sous le bruit 0.020 mag"},
-      {true, false, 0.3, 0.02, 1.0, 0.05, 0.001, 1, "l'ajustement n'a converg\x82 \x85 aucun degr\x82"},
-      {false, true, 0.3, 0.02, 1.0, 0.05, 0.001, 0, "p\x82riode donn\x82" "e, sans recherche de p\x82riode"},
+      {"sure", [](PeriodAssessment&) {}, true, 3,
+       "autres p\x82riodes exclues, phase couverte \x85 100 %"},
+      {"alternative", [](PeriodAssessment& a) { a.alternatives[1].probability = 0.2; }, true, 2,
+       "0.31000000 j non exclue (p=0.200)"},
+      {"gap", [](PeriodAssessment& a) { a.coverage.largestGap = 0.25; }, true, 2,
+       "lacune de phase de 25 % d'un tour"},
+      {"coverage", [](PeriodAssessment& a) { a.coverage.covered = 0.45; }, true, 1,
+       "phase couverte \x85 45 % seulement"},
+      {"noise", [](PeriodAssessment& a) { a.amplitude = 0.01; }, true, 1,
+       "amplitude 0.010 mag sous le bruit 0.020 mag"},
+      {"not converged", [](PeriodAssessment&) {}, false, 1,
+       "l'ajustement n'a converg\x82 \x85 aucun degr\x82"},
+      {"given", [](PeriodAssessment& a) { a.scanned = false; }, true, 0,
+       "p\x82riode donn\x82" "e, sans recherche de p\x82riode"},
+      {"error above a tenth", [](PeriodAssessment& a) { a.periodError = 0.04; }, true, 1,
+       "erreur de la p\x82riode 0.04000000 j au-dessus du dixi\x8Ame de la p\x82riode"},
+      {"less than a rotation", [](PeriodAssessment& a) { a.rotations = 0.8; }, true, 1,
+       "mesures sur 0.80 tour seulement"},
+      {"1.2 rotations", [](PeriodAssessment& a) { a.rotations = 1.2; }, true, 2,
+       "mesures sur 1.20 tours seulement"},
+      {"one night", [](PeriodAssessment& a) { a.rotations = 1.8; a.span = 0.3; }, true, 2,
+       "une seule nuit de 1.80 tours"},
+      {"misfit", [](PeriodAssessment& a) { a.misfit = 3.0; }, true, 2,
+       "mod\x8Ale mal ajust\x82: r\x82sidus 3.00 fois leur dispersion d'une mesure \x85 la suivante"},
+      {"double better",
+       [](PeriodAssessment& a) {
+         a.halfAndDouble.twice.verdict = OtherPeriodVerdict::kBetter;
+         a.halfAndDouble.twice.probability = 0.002;
+       },
+       true, 2, "le double 0.60000000 j ajuste mieux (p=0.002)"},
+      {"double open", [](PeriodAssessment& a) { a.halfAndDouble.twice.verdict = OtherPeriodVerdict::kOpen; },
+       true, 2, "0.60000000 j (double) non exclue (p=0.500)"},
+      {"half open",
+       [](PeriodAssessment& a) {
+         a.halfAndDouble.half.verdict = OtherPeriodVerdict::kOpen;
+         a.halfAndDouble.half.probability = 0.3;
+       },
+       true, 2, "0.15000000 j (moiti\x82) non exclue (p=0.300)"},
+      {"scan's half left to its test",
+       [](PeriodAssessment& a) {
+         a.alternatives[0] = {0.15, 1.0, 1.0, 0.5, PeriodRelation::kHalf};
+       },
+       true, 3, "autres p\x82riodes exclues, phase couverte \x85 100 %"},
+      {"degree moved the period", [](PeriodAssessment& a) { a.degreeMovedPeriod = true; }, true, 2,
+       "p\x82riode chang\x82" "e par le degr\x82 de recherche"},
   };
   for (const Case& c : cases) {
-    PeriodAssessment a;
-    a.assessed = true;
-    a.scanned = c.scanned;
-    a.amplitude = c.amplitude;
-    a.noise = c.noise;
-    a.coverage.points = 100;
-    a.coverage.covered = c.covered;
-    a.coverage.largestGap = c.gap;
-    a.alternativeCount = 2;
-    a.alternatives[0] = {0.5, 1.1, 1.1, 0.0001};
-    a.alternatives[1] = {0.31, 1.01, 1.01, c.alternativeProbability};
+    PeriodAssessment a = SureAssessment();
+    c.change(a);
     DecideReliability(a, c.converged);
-    EXPECT_EQ(a.code, c.code) << c.reason;
-    EXPECT_EQ(a.reason, c.reason);
+    EXPECT_EQ(a.code, c.code) << c.what;
+    EXPECT_EQ(a.reason, c.reason) << c.what;
   }
 }
 

@@ -1,0 +1,221 @@
+// The nested tests of the half and the double of the period, and the misfit of the model.
+#include "palvenor/fit/half_and_double.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "palvenor/fit/double_peak.h"
+#include "palvenor/fit/f_test.h"
+#include "palvenor/fit/fit_records.h"
+#include "palvenor/fit/least_squares.h"
+#include "palvenor/fit/period_reliability.h"
+
+// Curves of more harmonics than the coefficient table holds are not fitted.
+inline constexpr int kMostHarmonics = 15;
+
+// A least-squares fit of zero points and harmonics at one period.
+struct PeriodFit {
+  bool sound = false;  // solved, every value and error finite
+  double sum = 0;      // weighted sum of squared residuals
+  int unknowns = 0;
+  int points = 0;      // measurements of the shape fit (the "X" points are not)
+  CoefficientTable table;
+  std::vector<double> residuals;  // weighted residuals, index 1..count (0 for an "X" point)
+};
+
+static PeriodFit FitAtPeriod(const FitModel& model, const ObservationStore& store, double period) {
+  PeriodFit fit;
+  fit.unknowns = model.packets + 2 * model.degree;
+  const std::vector<WorkRow> rows = RowsAtPeriod(model, store, period);
+  static CovarianceMatrix covariance;  // 17 KB: not on the stack
+  SolveNormalEquations(rows.data(), store.count, fit.unknowns, fit.table, covariance);
+  fit.residuals.assign(static_cast<std::size_t>(store.count) + 1, 0.0);
+  long double sum = 0;
+  for (int i = 1; i <= store.count; ++i) {
+    if (store.observation[i].flag == 'X') continue;
+    const WorkRow& row = rows[i];
+    long double fitted = 0;
+    for (int j = 1; j <= fit.unknowns; ++j) fitted += row.partial[j] * static_cast<long double>(fit.table.entry[j].value);
+    const long double r = (row.residual - fitted) * std::sqrt(static_cast<long double>(row.weight));
+    fit.residuals[i] = static_cast<double>(r);
+    sum += r * r;
+    ++fit.points;
+  }
+  fit.sum = static_cast<double>(sum);
+  fit.sound = std::isfinite(fit.sum);
+  for (int j = 1; j <= fit.unknowns && fit.sound; ++j) {
+    fit.sound = std::isfinite(fit.table.entry[j].value) && std::isfinite(fit.table.entry[j].error);
+  }
+  return fit;
+}
+
+static double ScatterOf(const PeriodFit& fit) {
+  const int freedom = std::max(1, fit.points - fit.unknowns);
+  return std::sqrt(fit.sum / freedom);
+}
+
+// The largest difference between the two halves of the cycle of the double that the fit at 2P
+// allows. At phase phi the two halves differ by twice the odd part of the curve (its odd
+// harmonics); the bound is twice the largest odd part over the cycle, sampled at the 720 phases
+// (which noise alone already lifts to two or three standard errors), with one standard error of
+// the odd part more, the errors scaled by the fit's scatter when that
+// exceeds the stated errors.
+static double HalvesDifference(const FitModel& model, const PeriodFit& fit) {
+  const double scale = std::max(1.0, ScatterOf(fit));
+  CoefficientTable odd = fit.table;
+  long double variance = 0;
+  for (int h = 1; h <= model.degree; ++h) {
+    CoefficientEntry& a = odd.entry[CosineEntry(model.packets, h)];
+    CoefficientEntry& b = odd.entry[SineEntry(model.packets, h)];
+    if (h % 2 == 0) {
+      a.value = 0;
+      b.value = 0;
+    } else {
+      variance += (static_cast<long double>(a.error) * a.error + static_cast<long double>(b.error) * b.error) / 2;
+    }
+  }
+  double v[kCycleSamples];
+  SampleModelCycle(model, odd, v);
+  double largest = 0;
+  for (double x : v) largest = std::max(largest, std::fabs(x));
+  return 2 * (largest + scale * static_cast<double>(std::sqrt(variance)));
+}
+
+// The maxima of brightness over one cycle of the harmonics of `model` that stand out: counted
+// with hysteresis from the faintest phase on, a maximum needs the curve to rise by `rise` and
+// fall again by as much (the wiggles of harmonics that noise leaves in the fit do not count).
+static int ProminentMaxima(const FitModel& model, const CoefficientTable& table, double rise) {
+  double v[kCycleSamples];
+  SampleModelCycle(model, table, v);
+  int faintest = 0;
+  for (int j = 1; j < kCycleSamples; ++j) {
+    if (v[j] > v[faintest]) faintest = j;
+  }
+  // Brightness is minus the magnitude; from the faintest point, look for a rise, then a fall.
+  int maxima = 0;
+  bool rising = true;
+  double low = -v[faintest], high = -v[faintest];
+  for (int k = 1; k <= kCycleSamples; ++k) {
+    const double b = -v[(faintest + k) % kCycleSamples];
+    if (rising) {
+      low = std::min(low, b);
+      if (b - low >= rise) {
+        rising = false;
+        high = b;
+      }
+    } else {
+      high = std::max(high, b);
+      if (high - b >= rise) {
+        ++maxima;
+        rising = true;
+        low = b;
+      }
+    }
+  }
+  return maxima;
+}
+
+// The rise that makes a maximum: a tenth of the amplitude, and at least twice the standard error
+// of the curve at one phase (the errors of its harmonics added in quadrature, scaled by the
+// fit's scatter when that exceeds the stated errors).
+static double ProminentRise(const FitModel& model, const PeriodFit& fit, double amplitude) {
+  long double variance = 0;
+  for (int h = 1; h <= model.degree; ++h) {
+    const CoefficientEntry& a = fit.table.entry[CosineEntry(model.packets, h)];
+    const CoefficientEntry& b = fit.table.entry[SineEntry(model.packets, h)];
+    variance += (static_cast<long double>(a.error) * a.error + static_cast<long double>(b.error) * b.error) / 2;
+  }
+  const double error = std::max(1.0, ScatterOf(fit)) * static_cast<double>(std::sqrt(variance));
+  return std::max(kProminentShare * std::fabs(amplitude), 2 * error);
+}
+
+static bool RoomFor(const PeriodFit& larger) { return larger.points > larger.unknowns + 1; }
+
+HalfAndDouble TestHalfAndDouble(const FitModel& fitted, const ObservationStore& store,
+                                double period, double amplitude) {
+  HalfAndDouble result;
+  FitModel model = fitted;
+  model.shift = 0;
+  model.degree = std::clamp(model.degree, 1, kMostHarmonics);
+  const PeriodFit atPeriod = FitAtPeriod(model, store, period);
+  result.scatter = ScatterOf(atPeriod);
+  result.maxima = ProminentMaxima(model, atPeriod.table, ProminentRise(model, atPeriod, amplitude));
+  const bool large = std::fabs(amplitude) >= kBimodalAmplitude;
+
+  // The half: degree H/2 at P/2.
+  OtherPeriodTest& half = result.half;
+  half.period = period / 2;
+  FitModel halved = model;
+  halved.degree = model.degree / 2;
+  const PeriodFit atHalf = FitAtPeriod(halved, store, half.period);
+  if (atPeriod.sound && atHalf.sound && RoomFor(atPeriod)) {
+    half.scatter = ScatterOf(atHalf);
+    half.maxima =
+        halved.degree > 0 ? ProminentMaxima(halved, atHalf.table, ProminentRise(halved, atHalf, amplitude)) : 0;
+    half.probability = NestedFTestProbability(atHalf.sum, atHalf.unknowns, atPeriod.sum,
+                                              atPeriod.unknowns, atPeriod.points);
+    if (half.probability < kHalfExcludedProbability) {
+      half.verdict = OtherPeriodVerdict::kExcludedByData;
+    } else if (large && half.maxima <= 1) {
+      half.verdict = OtherPeriodVerdict::kExcludedByShape;
+    } else {
+      half.verdict = OtherPeriodVerdict::kOpen;
+    }
+  }
+  // The double: degree 2H at 2P.
+  OtherPeriodTest& twice = result.twice;
+  twice.period = 2 * period;
+  FitModel doubled = model;
+  doubled.degree = std::min(2 * model.degree, kMostHarmonics);
+  const PeriodFit atDouble = FitAtPeriod(doubled, store, twice.period);
+  if (atPeriod.sound && atDouble.sound && RoomFor(atDouble)) {
+    twice.scatter = ScatterOf(atDouble);
+    twice.maxima = ProminentMaxima(doubled, atDouble.table, ProminentRise(doubled, atDouble, amplitude));
+    twice.probability = NestedFTestProbability(atPeriod.sum, atPeriod.unknowns, atDouble.sum,
+                                               atDouble.unknowns, atDouble.points);
+    twice.halvesDiffer = HalvesDifference(doubled, atDouble);
+    const bool covered =
+        FoldedCoverage(store, model.epoch, twice.period).covered >= kDoubleCoveredShare;
+    if (twice.probability < kDoubleBetterProbability) {
+      twice.verdict = OtherPeriodVerdict::kBetter;
+    } else if (result.maxima >= 2 &&
+               (large || (covered && twice.halvesDiffer <= kAlikeHalvesShare * std::fabs(amplitude)))) {
+      twice.verdict = OtherPeriodVerdict::kExcludedByShape;
+    } else {
+      twice.verdict = OtherPeriodVerdict::kOpen;
+    }
+  }
+
+  return result;
+}
+
+double ModelMisfit(const FitModel& fitted, const ObservationStore& store, double period) {
+  FitModel model = fitted;
+  const PeriodFit fit = FitAtPeriod(model, store, period);
+  if (!fit.sound) return 0;
+  // The measurements of each packet in time order.
+  std::vector<int> order;
+  for (int i = 1; i <= store.count; ++i) {
+    if (store.observation[i].flag != 'X') order.push_back(i);
+  }
+  std::sort(order.begin(), order.end(), [&](int a, int b) {
+    const Observation& x = store.observation[a];
+    const Observation& y = store.observation[b];
+    return x.packet != y.packet ? x.packet < y.packet : x.time < y.time;
+  });
+  long double differences = 0;
+  int pairs = 0;
+  for (std::size_t k = 1; k < order.size(); ++k) {
+    const Observation& x = store.observation[order[k - 1]];
+    const Observation& y = store.observation[order[k]];
+    if (x.packet != y.packet || !(y.time - x.time <= period / 10)) continue;
+    const long double d = fit.residuals[order[k]] - fit.residuals[order[k - 1]];
+    differences += d * d;
+    ++pairs;
+  }
+  if (pairs < kLeastResidualPairs || !(differences > 0)) return 0;
+  const double residualScatter = std::sqrt(fit.sum / std::max(1, fit.points));
+  const double pairScatter = static_cast<double>(std::sqrt(differences / (2.0L * pairs)));
+  return residualScatter / pairScatter;
+}

@@ -1,0 +1,237 @@
+// The reliability code on objects where a sure word would be wrong, end to end: synthetic
+// objects made here, each with the code it must get and why, through the built program with
+// /AUTO /CSV; and a bimodal curve of large amplitude that stays sure.
+#include <gtest/gtest.h>
+
+#include "test_files.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A deterministic normal deviate (Box-Muller on a 64-bit linear congruential generator).
+struct Noise {
+  uint64_t state;
+  double Uniform() {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return (static_cast<double>(state >> 11) + 0.5) / 9007199254740992.0;
+  }
+  double Normal() {
+    const double u = Uniform(), v = Uniform();
+    return std::sqrt(-2 * std::log(u)) * std::cos(2 * M_PI * v);
+  }
+};
+
+struct Harmonic {
+  int order;
+  double amplitude;  // half amplitude (mag)
+  double phase;      // radians
+};
+
+struct Night {
+  double day;    // days after the first night
+  double hours;  // its length
+};
+
+// An object of one observer: a light curve of `period` days made of `harmonics`, measured every
+// `cadence` minutes through each night with Gaussian noise `sigma` (also the stated error), a zero
+// point of its own per night.
+struct Synthetic {
+  std::string keywords;  // the object's keyword lines, CR LF each
+  double period;
+  std::vector<Harmonic> harmonics;
+  std::vector<Night> nights;
+  double cadence = 6;
+  double sigma = 0.01;
+  uint64_t seed = 1;
+};
+
+std::string ObservationFile(const Synthetic& s) {
+  Noise noise{s.seed};
+  std::string obs = "NOM Essai\r\nFIS essai\r\n" + s.keywords + "MES A. Observateur\r\n";
+  int packet = 0;
+  for (const Night& night : s.nights) {
+    ++packet;
+    const double offset = 0.4 * (noise.Uniform() - 0.5);
+    for (double t = 2460000.3 + night.day; t < 2460000.3 + night.day + night.hours / 24;
+         t += s.cadence / 1440) {
+      double m = 14 + offset + s.sigma * noise.Normal();
+      for (const Harmonic& h : s.harmonics) {
+        m += h.amplitude * std::cos(h.order * 2 * M_PI * (t - 2460000) / s.period + h.phase);
+      }
+      char line[80];
+      std::snprintf(line, sizeof line, " 1%2d %15.6f  %6.3f %5.3f\r\n", packet, t, m, s.sigma);
+      obs += line;
+    }
+  }
+  return obs;
+}
+
+const char* const kImportKeywords = "DER 2\r\nDEA 3\r\nBIM\r\nDRA\r\n";
+
+// The line of `report` that starts with `prefix`; empty when there is none.
+std::string LineStarting(const std::string& report, const std::string& prefix) {
+  const std::size_t at = report.find("\n" + prefix);
+  if (at == std::string::npos) return {};
+  const std::size_t end = report.find('\n', at + 1);
+  return report.substr(at + 1, end - at - 1);
+}
+
+// The period of the last fit display ("T=0.23450000±...").
+double ReportedPeriod(const std::string& report) {
+  const std::size_t at = report.rfind("\nT=");
+  return at == std::string::npos ? 0 : std::stod(report.substr(at + 3));
+}
+
+class ReliabilityCases : public testing::Test {
+ protected:
+  void SetUp() override { dir_ = ScratchDirectory("palvenor_reliability_cases_"); }
+  void TearDown() override { fs::remove_all(dir_); }
+  RedirectedRun Run(const std::string& obs) {
+    std::ofstream(dir_ / "palvenor.obs", std::ios::binary) << obs;
+    return RunRedirected(dir_, PROGRAM_PATH, "1 /AUTO /CSV");
+  }
+  fs::path dir_;
+};
+
+TEST_F(ReliabilityCases, EachCaseGetsTheCodeTheDataAllow) {
+  struct Case {
+    const char* what;
+    Synthetic object;
+    double found;        // the period the program finds (days)
+    std::string reliability;  // the start of the reliability line it must give
+    std::string reason;       // a piece of its reason
+  };
+  const std::string u1 = "Fiabilit\xC3\xA9: U=1 (incertaine), ";
+  const std::string u2 = "Fiabilit\xC3\xA9: U=2 (ambigu\xC3\xAB), ";
+  const Case cases[] = {
+      // Strong third and fourth harmonics at degree 2: the scan takes half the period, where the
+      // curve is fitted badly; the double fits far better.
+      {"slow rotator at degree 2",
+       {"DER 2\r\nDEA 3\r\n", 0.8, {{1, 0.02, 0.3}, {2, 0.08, 1}, {3, 0.12, 2}, {4, 0.10, 0.5}},
+        {{0, 6}, {3, 6}, {5, 6}, {8, 6}, {12, 6}, {15, 6}}, 8},
+       0.4, u2 + "le double 0.8", "j ajuste mieux"},
+      // A night of 2.4 hours cannot show a rotation of about 5 hours.
+      {"one night shorter than a rotation",
+       {kImportKeywords, 0.2, {{1, 0.03, 0.3}, {2, 0.2, 1}}, {{0, 2.4}}, 4},
+       0, u1 + "mesures sur 0.", " tour seulement"},
+      // A night of 4 hours holds less than one rotation of the period found.
+      {"one night of four hours",
+       {kImportKeywords, 0.199, {{1, 0.03, 0.3}, {2, 0.2, 1}, {3, 0.03, 2}}, {{0, 4}}, 4},
+       0, u1 + "mesures sur 0.", " tour seulement"},
+      // Four nights of five hours hold less than a rotation of a period of about 20 hours.
+      {"four nights of a slow rotator",
+       {"DER 2\r\nDEA 3\r\nBIM\r\n", 0.728, {{1, 0.02, 0.3}, {2, 0.15, 1}, {3, 0.12, 2}, {4, 0.06, 0.2}},
+        {{0, 5}, {2, 5}, {6, 5}, {9, 5}}, 6, 0.01, 3},
+       0, u1 + "mesures sur 0.", " tour seulement"},
+      // BIM doubles a single maximum; the doubled curve's halves are alike (no odd harmonic) and
+      // its amplitude small: nothing excludes the half.
+      {"doubled low-amplitude symmetric curve",
+       {kImportKeywords, 0.3, {{2, 0.05, 1}}, {{0, 6}, {1, 6}, {3, 6}, {6, 6}}},
+       0.3, u2 + "0.1", "j (moiti\xC3\xA9) non exclue"},
+      // At degree 1 a double-peaked curve is fitted at half its period; the double fits better.
+      {"degree 1",
+       {"", 0.3, {{1, 0.03, 0.3}, {2, 0.2, 1}}, {{0, 6}, {1, 6}, {3, 6}, {6, 6}}},
+       0.15, u2 + "le double 0.", "j ajuste mieux"},
+      // The same doubling with an amplitude of 0.6 mag: bimodal curves are the rule, the half
+      // is excluded by the curve and the period is sure.
+      {"doubled high-amplitude bimodal curve",
+       {kImportKeywords, 0.3, {{2, 0.3, 1}, {4, 0.05, 0.4}}, {{0, 6}, {1, 6}, {3, 6}, {6, 6}}},
+       0.3, "Fiabilit\xC3\xA9: U=3 (s\xC3\xBBre), autres p\xC3\xA9riodes exclues", "100 %"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const RedirectedRun run = Run(ObservationFile(c.object));
+    const std::string line = LineStarting(run.output, "Fiabilit\xC3\xA9: ");
+    EXPECT_EQ(line.substr(0, c.reliability.size()), c.reliability) << run.output;
+    EXPECT_NE(line.find(c.reason), std::string::npos) << line;
+    if (c.found > 0) EXPECT_NEAR(ReportedPeriod(run.output), c.found, 0.002 * c.found) << run.output;
+  }
+}
+
+// The double of a double-peaked curve scanned at degree 1 is not a minimum of the scan (one
+// harmonic at 2P cannot follow two maxima), and is listed among the alternatives all the same.
+TEST_F(ReliabilityCases, DoubleAtDegreeOneIsListedWithItsProbability) {
+  const Synthetic object{"", 0.3, {{1, 0.01, 0.3}, {2, 0.2, 1}}, {{0, 6}, {1, 6}, {3, 6}, {6, 6}}};
+  const RedirectedRun run = Run(ObservationFile(object));
+  const double chosen = ReportedPeriod(run.output);
+  EXPECT_NEAR(chosen, 0.15, 0.001) << run.output;
+  const std::size_t label = run.output.find("  double\n");
+  ASSERT_NE(label, std::string::npos) << run.output;
+  const std::size_t start = run.output.rfind('\n', label) + 1;
+  double period = 0, scatter = 0, ratio = 0, probability = -1;
+  ASSERT_EQ(std::sscanf(run.output.c_str() + start, "%lf %lf %lf %lf", &period, &scatter, &ratio,
+                        &probability),
+            4);
+  EXPECT_NEAR(period, 2 * chosen, 1e-6);
+  EXPECT_GE(probability, 0);
+  EXPECT_TRUE(LineStarting(run.output, "Fiabilit\xC3\xA9: ").find("U=2") != std::string::npos)
+      << run.output;
+}
+
+// Eight measurements of one night, scanned with DEA 3: the fit of degree 3 swings too far and
+// the fit of degree 2 keeps the period without refining it. The period then has no error: none
+// is printed (the entry held the error of a harmonic of degree 3) nor written in the table, and
+// 0.4 rotations observed give U=1.
+TEST_F(ReliabilityCases, KeptPeriodOfADegreeStepHasNoError) {
+  const std::string obs =
+      "NOM Objet 1\r\nFIS o0001\r\nDER 2\r\nDEA 3\r\nBIM\r\nDRA\r\nMES Observateur\r\n"
+      " 1 1  2460015.633616  15.316 0.045\r\n 1 1  2460015.644141  15.124 0.045\r\n"
+      " 1 1  2460015.654510  15.115 0.045\r\n 1 1  2460015.663592  15.203 0.045\r\n"
+      " 1 1  2460015.674095  15.347 0.045\r\n 1 1  2460015.682751  15.454 0.045\r\n"
+      " 1 1  2460015.690002  15.400 0.045\r\n 1 1  2460015.698921  15.311 0.045\r\n";
+  const RedirectedRun run = Run(obs);
+  EXPECT_NE(run.output.find("repris au degr\xC3\xA9 2"), std::string::npos) << run.output;
+  const std::size_t last = run.output.rfind("\nT=");
+  ASSERT_NE(last, std::string::npos) << run.output;
+  EXPECT_EQ(run.output.substr(last + 1, 24), "T=0.15707439\xC2\xB1" "0.00000000") << run.output;
+  const std::string table = ReadFileBytes(dir_ / "palvenor.csv");
+  EXPECT_NE(table.find(",0.15707439,,"), std::string::npos) << table;
+  EXPECT_NE(table.find(",1,"), std::string::npos) << table;
+  EXPECT_NE(LineStarting(run.output, "Fiabilit\xC3\xA9: ").find("U=1 (incertaine), mesures sur 0.42 tour"),
+            std::string::npos)
+      << run.output;
+}
+
+// A random object of four nights (tests/palvenor/cases/degree-moves-period.obs, true period
+// 0.2145714 d) whose scan at degree 2 prefers 0.179 d: degree 3 moves the period to one not
+// related to it. The degree line says so, and the period, though right here, is not sure.
+TEST_F(ReliabilityCases, PeriodMovedByTheSearchDegreeIsNotSure) {
+  const RedirectedRun run =
+      Run(ReadFileBytes(fs::path(SOURCE_DIR) / "tests/palvenor/cases/degree-moves-period.obs"));
+  EXPECT_EQ(LineStarting(run.output, "Degr\xC3\xA9 de recherche choisi: "),
+            "Degr\xC3\xA9 de recherche choisi: 3, p\xC3\xA9riode sans rapport avec celle du degr\xC3\xA9 2 "
+            "(0.17935075): U=2 au plus")
+      << run.output;
+  EXPECT_EQ(LineStarting(run.output, "Fiabilit\xC3\xA9: "),
+            "Fiabilit\xC3\xA9: U=2 (ambigu\xC3\xAB), p\xC3\xA9riode chang\xC3\xA9" "e par le degr\xC3\xA9 de recherche")
+      << run.output;
+  EXPECT_NEAR(ReportedPeriod(run.output), 0.2145714, 0.0005);
+}
+
+// Two nights of two hours of a slow rotator with a period given in the file
+// (tests/palvenor/cases/period-error-above-period.obs): the fit of degree 1 refines the period
+// to within its range, but with an error larger than the period itself. That is no result, and
+// the reason says so.
+TEST_F(ReliabilityCases, PeriodErrorAboveThePeriodIsNoResult) {
+  const RedirectedRun run =
+      Run(ReadFileBytes(fs::path(SOURCE_DIR) / "tests/palvenor/cases/period-error-above-period.obs"));
+  const std::string line = LineStarting(run.output, "Pas de r\xC3\xA9sultat: ");
+  EXPECT_EQ(line.substr(0, 40), "Pas de r\xC3\xA9sultat: erreur de la p\xC3\xA9riode ") << run.output;
+  EXPECT_NE(line.find(" au-dessus de la p\xC3\xA9riode "), std::string::npos) << line;
+  EXPECT_EQ(LineStarting(run.output, "Fiabilit\xC3\xA9"), "");
+  const std::string table = ReadFileBytes(dir_ / "palvenor.csv");
+  EXPECT_NE(table.find("\r\n1,Essai,essai,,,,,,,,,,,,,,\"Pas de r\xC3\xA9sultat: erreur de la p\xC3\xA9riode "),
+            std::string::npos)
+      << table;
+}
+
+}  // namespace
