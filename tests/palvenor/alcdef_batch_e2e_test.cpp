@@ -159,22 +159,33 @@ void ExpectSameRows(const Rows& got, const Rows& expected) {
   EXPECT_EQ(got.of.size(), expected.of.size());
 }
 
+// The inputs and the sequential batch are made once for the tests; each test has a batch
+// folder of its own.
 class AlcdefBatch : public testing::Test {
  protected:
+  static void SetUpTestSuite() {
+    root_ = fs::temp_directory_path() / ("palvenor_alcdef_batch_" + std::to_string(::getpid()));
+    fs::remove_all(root_);
+    MakeInputs(root_);
+    SequentialBatch(root_ / "in", root_ / "sequential");
+    expected_ = RowsOf(root_ / "sequential");
+  }
+  static void TearDownTestSuite() { fs::remove_all(root_); }
   void SetUp() override {
     std::string out;
     ASSERT_EQ(RunCommand("command -v parallel", out), 0) << "GNU parallel (tools/install-dependencies)";
     dir_ = ScratchDirectory("palvenor_alcdef_batch_");
-    in_ = MakeInputs(dir_);
-    SequentialBatch(in_, dir_ / "sequential");
-    expected_ = RowsOf(dir_ / "sequential");
+    fs::create_directory_symlink(root_ / "in", dir_ / "in");
   }
   void TearDown() override {
     if (!HasFailure()) fs::remove_all(dir_);
   }
-  fs::path dir_, in_;
-  Rows expected_;
+  static fs::path root_;
+  static Rows expected_;
+  fs::path dir_;
 };
+fs::path AlcdefBatch::root_;
+Rows AlcdefBatch::expected_;
 
 }  // namespace
 
@@ -229,7 +240,7 @@ TEST_F(AlcdefBatch, ResumeAfterAKillCompletesWithoutDuplicates) {
   RunCommand("cd '" + batch.string() + "' && '" PROGRAM_PATH "' /FICH=" + jobs[cut - 1] +
                  " /AUTO /HTML /CONV </dev/null", out);
   int status = -1;
-  out = Batch(dir_, "--resume -o batch -j 4", status);
+  out = Batch(dir_, "--resume -o batch -j 4 -S :", status);  // -S: through GNU parallel's --sshlogin
   EXPECT_EQ(status, 1) << out;
   ExpectSameRows(RowsOf(batch), expected_);
   // Every object's run is in the job log once.
