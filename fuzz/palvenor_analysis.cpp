@@ -81,7 +81,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int status = RunPalvenor(6, argv);
   const std::string report = ConsoleCaptureEnd();
 
-  Require(status == 0, "exit code 0");
+  // 1: the report says why there is no result; 2 only for what a file can cause here: no
+  // object 1, or too many publications.
+  const bool failureSaid = report.find("Objet introuvable") != std::string::npos ||
+                           report.find("Pas assez de r") != std::string::npos;
+  Require(status == 0 || status == 1 || (status == 2 && failureSaid), "exit status said");
   // Output in proportion to the work: the report and every file stay small beside what the
   // input can make them echo (the object list, names and comments).
   Require(report.size() <= 65536 + 2 * size, "a report in proportion to the input");

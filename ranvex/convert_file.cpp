@@ -31,30 +31,31 @@ static std::string UpperCased(std::string text) {
   return text;
 }
 
-void ConvertFile(std::string_view word) {
+bool ConvertFile(std::string_view word) {
   std::string name = InputName(word);
   WriteText(UpperCased(name));
   WriteText("  Loading...");
   std::FILE* input = OpenByteFileForReading(name);
   if (input == nullptr) {
     WriteText("Unable to open file to load.\r\n");
-    return;
+    return false;
   }
   Picture* picture = LoadPicture(input);
   std::fclose(input);
   if (picture == nullptr) {
     WriteText("Not a valid picture file.\r\n");
-    return;
+    return false;
   }
   WriteText("  Saving...");
   std::FILE* output = CreateByteFile(OutputName(word));
   if (output == nullptr) {
     WriteText("Unable to open file to save.\r\n");
     FreePicture(picture);
-    return;
+    return false;
   }
   bool written = WriteGif(output, *picture) == kGifWritten;
   if (std::fclose(output) != 0) written = false;
   FreePicture(picture);
   WriteText(written ? "  Done.\r\n" : "  Write failed.\r\n");
+  return written;
 }

@@ -16,5 +16,6 @@ std::string InputName(std::string_view word);
 // "../pics/a.gif", beside its input.
 std::string OutputName(std::string_view word);
 
-// Converts the file named by `word` (as stored by the expansion, in lower case).
-void ConvertFile(std::string_view word);
+// Converts the file named by `word` (as stored by the expansion, in lower case); false when no
+// complete GIF was written.
+bool ConvertFile(std::string_view word);

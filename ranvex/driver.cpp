@@ -18,6 +18,20 @@ void WriteBannerAndUsage() {
   WriteText("\r\n");
   WriteText("RANVEX filename filename ...\r\n");
   WriteText("\r\n");
+  WriteText("Exit status: 0 when every picture was converted, 1 otherwise.\r\n");
+  WriteText("\r\n");
+}
+
+// -h, --help or /? among the arguments, in any case.
+static bool AsksForHelp(int argc, char** argv) {
+  for (int k = 1; k < argc; ++k) {
+    std::string word = argv[k];
+    for (char& c : word) {
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    if (word == "-h" || word == "--help" || word == "/?") return true;
+  }
+  return false;
 }
 
 // The message of a failed expansion; every one ends the run with code 1.
@@ -42,6 +56,10 @@ static void WriteExpandFailure(const ArgumentArea& area) {
 }
 
 int RunRanvex(int argc, char** argv) {
+  if (AsksForHelp(argc, argv)) {
+    WriteBannerAndUsage();
+    return 0;
+  }
   SetupPools();
   if (InternalGap() == 0 || LargestExternalBlock() == 0) {
     WriteText("Not enough memory to run program");
@@ -64,6 +82,9 @@ int RunRanvex(int argc, char** argv) {
     return 1;
   }
   WriteText("RANVEX 1.5 - August 10, 1989\r\n\r\n");
-  for (int i = 1; i < area.count; ++i) ConvertFile(ArgumentName(area, i));
-  return 0;
+  bool allConverted = true;
+  for (int i = 1; i < area.count; ++i) {
+    if (!ConvertFile(ArgumentName(area, i))) allConverted = false;
+  }
+  return allConverted ? 0 : 1;
 }

@@ -4,7 +4,6 @@
 // lines begin with six blanks, the lines inside a cell with nine.
 #include "palvenor/catalogue/catalogue_files.h"
 
-#include <cstdio>
 #include <string_view>
 
 #include "palvenor/astro/text.h"
@@ -33,13 +32,16 @@ static constexpr const char* kCategoryHeadings[kLastCategory + 1] = {
     "<B>Objet(s) sans demande sp\x82" "ciale</B><P>Choisir un autre",
 };
 
-// One catalogue file being written; a file that could not be opened takes every write silently.
+// One catalogue file being appended to under its lock: the lines are gathered and go in
+// together when it is closed. A file that could not be opened (said on the console) takes
+// every write without effect.
 struct CatalogueFile {
-  std::FILE* file = nullptr;
+  LockedAppend append;
+  bool open = false;
 };
 
 static void Write(CatalogueFile& f, std::string_view text) {
-  if (f.file != nullptr && !text.empty()) std::fwrite(text.data(), 1, text.size(), f.file);
+  if (f.open) f.append.text += text;
 }
 
 static void Line(CatalogueFile& f, std::string_view text = {}) {
@@ -48,18 +50,15 @@ static void Line(CatalogueFile& f, std::string_view text = {}) {
 }
 
 static void Close(CatalogueFile& f) {
-  if (f.file != nullptr) std::fclose(f.file);
-  f.file = nullptr;
+  if (f.open) CloseLockedAppend(f.append);
+  f.open = false;
 }
 
-// 1 when the file can be opened and holds at least one byte, 0 when it is empty, -1 when it
-// cannot be opened for reading (missing).
-static int FileState(const std::string& name) {
-  std::FILE* f = OpenForReading(name);
-  if (f == nullptr) return -1;
-  const int state = std::fgetc(f) == EOF ? 0 : 1;
-  std::fclose(f);
-  return state;
+static CatalogueFile OpenCatalogueFile(const std::string& name, AppendStart how,
+                                       std::string_view start = {}) {
+  CatalogueFile f;
+  f.open = OpenLockedAppend(name, how, start, f.append);
+  return f;
 }
 
 static std::string Html(std::string_view text) { return ConvertText(kConvertHtml, text); }
@@ -93,10 +92,9 @@ std::string CategoryFileName(int category) { return "palvenor.ht" + RealToText(c
 // ---- The category entry ----------------------------------------------------------------------
 
 static void WriteCategoryEntry(const ObjectInfo& info) {
-  const std::string name = CategoryFileName(info.category);
-  CatalogueFile f;
-  if (FileState(name) <= 0) {
-    f.file = CreateFile(name);
+  // Whether the fragment is new is decided under its lock: one run only writes its heading.
+  CatalogueFile f = OpenCatalogueFile(CategoryFileName(info.category), AppendStart::kCreate);
+  if (f.append.wasEmpty) {
     Line(f, "   <TR>");
     Line(f, kCell);
     Write(f, kInCell);
@@ -104,7 +102,6 @@ static void WriteCategoryEntry(const ObjectInfo& info) {
     Line(f, "      <TD ALIGN=\"CENTER\" VALIGN=\"TOP\" COLSPAN=3>");
     Write(f, kInCell);
   } else {
-    f.file = OpenForAppending(name);
     Write(f, kInCell);
     Write(f, "- ");
   }
@@ -134,15 +131,14 @@ static void WritePageHeader(CatalogueFile& f) {
   Line(f, "<TABLE BORDER=1 COLS=7 WIDTH=\"100%\">");
 }
 
+// A missing page is put in place with its header, whole; /INIT starts it anew. An existing
+// empty page gets no header.
 static CatalogueFile OpenPage() {
-  CatalogueFile f;
-  if (FileState(kPageFile) < 0 || runOptions.init) {
-    f.file = CreateFile(kPageFile);
-    WritePageHeader(f);
-  } else {
-    f.file = OpenForAppending(kPageFile);
-  }
-  return f;
+  CatalogueFile header;
+  header.open = true;
+  WritePageHeader(header);
+  return OpenCatalogueFile(kPageFile, runOptions.init ? AppendStart::kRestart : AppendStart::kCreate,
+                           header.append.text);
 }
 
 // ---- The cells of the row --------------------------------------------------------------------
@@ -317,24 +313,19 @@ void WriteCatalogueRow() {
 
 void ResetCategoryFiles() {
   for (int c = 0; c <= kLastCategory; ++c) {
-    CatalogueFile f;
-    f.file = CreateFile(CategoryFileName(c));
+    CatalogueFile f = OpenCatalogueFile(CategoryFileName(c), AppendStart::kRestart);
     Close(f);
   }
 }
 
 void CloseCatalogue() {
   for (int c = 0; c <= kLastCategory; ++c) {
-    const std::string name = CategoryFileName(c);
-    if (FileState(name) <= 0) continue;
-    CatalogueFile f;
-    f.file = OpenForAppending(name);
-    Line(f, "   </TR>");
+    CatalogueFile f = OpenCatalogueFile(CategoryFileName(c), AppendStart::kExisting);
+    if (!f.append.wasEmpty) Line(f, "   </TR>");
     Close(f);
   }
-  if (FileState(kPageFile) < 0) return;  // no row was ever written: nothing to close
-  CatalogueFile f;
-  f.file = OpenForAppending(kPageFile);
+  // No row was ever written when the page is missing: nothing to close.
+  CatalogueFile f = OpenCatalogueFile(kPageFile, AppendStart::kExisting);
   Line(f, "</TABLE>");
   Line(f, "</BODY>");
   Write(f, "</HTML>");

@@ -3,8 +3,9 @@
 // category fragments palvenor.ht0 .. palvenor.ht8 with their heading and the links to the rows.
 //
 // All files are in the current directory; lines end with LF; texts are CP437 apart from the
-// entities of ConvertText mode 1. A file that cannot be opened for reading counts as missing and
-// is created; an append to a missing file writes nothing; write failures are not reported.
+// entities of ConvertText mode 1. A missing file is created; each file's lines of the run are
+// appended at once under the file's lock, so that runs of a batch started together lose and
+// mix nothing; a file that cannot be written is said on the console (files.h).
 #pragma once
 
 #include <string>

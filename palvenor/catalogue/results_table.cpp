@@ -1,8 +1,6 @@
 // The rows of the results table palvenor.csv.
 #include "palvenor/catalogue/results_table.h"
 
-#include <cstdio>
-
 #include "palvenor/astro/text.h"
 #include "palvenor/fit/fit_records.h"
 #include "palvenor/fit/period_reliability.h"
@@ -65,17 +63,11 @@ std::string ResultsTableRow() {
 }
 
 void AppendResultsRow() {
-  std::FILE* existing = OpenForReading(kResultsTableFile);
-  bool fresh = existing == nullptr || runOptions.init;
-  if (existing != nullptr) {
-    if (std::fgetc(existing) == EOF) fresh = true;  // an empty file gets its header too
-    std::fclose(existing);
-  }
-  std::FILE* file = fresh ? CreateFile(kResultsTableFile) : OpenForAppending(kResultsTableFile);
-  if (file == nullptr) return;
-  std::string text;
-  if (fresh) text = std::string(kResultsTableHeader) + kRecordEnd;
-  text += ResultsTableRow() + kRecordEnd;
-  std::fwrite(text.data(), 1, text.size(), file);
-  std::fclose(file);
+  // Whether the table is new is decided under its lock, so that the header is written once.
+  LockedAppend table;
+  const AppendStart how = runOptions.init ? AppendStart::kRestart : AppendStart::kCreate;
+  if (!OpenLockedAppend(kResultsTableFile, how, {}, table)) return;
+  if (table.wasEmpty) table.text = std::string(kResultsTableHeader) + kRecordEnd;
+  table.text += ResultsTableRow() + kRecordEnd;
+  CloseLockedAppend(table);
 }

@@ -24,6 +24,6 @@ std::string CsvField(std::string_view utf8Text);
 // object without result has its identification and empty numbers.
 std::string ResultsTableRow();
 
-// Appends the record (the header first when the file is new or with /INIT) to palvenor.csv in
-// the current directory.
+// Appends the record (the header first when the file is new or empty, or with /INIT) to
+// palvenor.csv in the current directory, under the file's lock (files.h).
 void AppendResultsRow();

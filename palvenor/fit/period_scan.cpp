@@ -287,7 +287,7 @@ double ScanPeriods() {
   if (scanSettings.trialLimit > 0 && grid.steps > scanSettings.trialLimit) return objectInfo.period;
   ConsoleStartLine();
   ConsoleWriteLine("Tnbr: " + IntToText(grid.steps, 0));
-  std::FILE* plot = CreateFile(PlotFileName(kScanPlot));
+  std::FILE* plot = CreateOutputFile(PlotFileName(kScanPlot));
   WriteText(plot, ScanPlotStart());
   PrepareScanRows(model, observationStore);
   ScanTracker tracker = RunTrials(model, grid, plot);
@@ -313,7 +313,7 @@ double ScanPeriods() {
     }
   }
   WriteText(plot, ScanPlotFinish(grid, tracker, objectInfo.name, EpochText));
-  if (plot) std::fclose(plot);
+  CloseOutputFile(plot);
   scanOutcome = {true, model.degree, model.packets + 2 * model.degree, observationStore.count,
                  grid, tracker.best, tracker.minima, degreeMovedPeriod};
   return tracker.best.period;

@@ -16,6 +16,7 @@
 #include "palvenor/formconv/measurement_line.h"
 #include "palvenor/formconv/object_block.h"
 #include "palvenor/run/console.h"
+#include "palvenor/run/exit_status.h"
 #include "palvenor/run/fields.h"
 #include "palvenor/run/files.h"
 #include "palvenor/run/text_lines.h"
@@ -111,6 +112,7 @@ struct AlcdefState {
 struct AlcdefWriting {
   std::FILE* output = nullptr;
   std::vector<std::string> console;
+  int measurements = 0;  // measurement lines written
 };
 
 static std::string Trimmed(std::string_view text) {
@@ -308,6 +310,7 @@ static void WriteObject(AlcdefWriting& state, const AlcdefObject& object) {
       if (ColumnMeasurementLine(symbol, packet, point.time, object.settings[point.block].flag,
                                 point.magnitude, error, line)) {
         WriteObservationLine(state.output, line);
+        ++state.measurements;
       }
     }
   }
@@ -568,7 +571,7 @@ static void HandleLine(AlcdefState& state, const std::string& line) {
 
 // The objects of the file written to `outputName`; false when it cannot be created or written.
 static bool WriteObjects(const std::vector<AlcdefObject>& objects, const std::string& outputName,
-                         std::vector<std::string>& console) {
+                         std::vector<std::string>& console, int& measurements) {
   AlcdefWriting writing;
   writing.output = CreateFile(outputName);
   if (writing.output == nullptr) return false;
@@ -576,6 +579,7 @@ static bool WriteObjects(const std::vector<AlcdefObject>& objects, const std::st
   const bool written = std::ferror(writing.output) == 0;
   const bool closed = std::fclose(writing.output) == 0;
   console = std::move(writing.console);
+  measurements = writing.measurements;
   return written && closed;
 }
 
@@ -583,6 +587,7 @@ AlcdefOutcome ImportAlcdef(const std::string& inputName, const std::string& outp
   std::FILE* input = OpenForReading(inputName);
   if (input == nullptr) {
     ConsoleWriteLine("Fichier ALCDEF introuvable ou illisible: " + inputName);
+    RaiseExitStatus(kStatusFailure);
     return AlcdefOutcome::kFailed;
   }
   std::fclose(input);
@@ -593,11 +598,14 @@ AlcdefOutcome ImportAlcdef(const std::string& inputName, const std::string& outp
   while (NextTextLine(text, position, line, kMaxTextLength)) HandleLine(state, line);
   if (state.objects.empty()) {
     ConsoleWriteLine("Aucun bloc ALCDEF dans " + inputName + ": rien n'est converti");
+    RaiseExitStatus(kStatusNoResult);
     return AlcdefOutcome::kFailed;
   }
   std::vector<std::string> console;
-  if (!WriteObjects(state.objects, outputName, console)) {
+  int measurements = 0;
+  if (!WriteObjects(state.objects, outputName, console, measurements)) {
     ConsoleWriteLine("Impossible d'\x82" "crire le fichier " + outputName + ": rien n'est converti");
+    RaiseExitStatus(kStatusFailure);
     return AlcdefOutcome::kFailed;
   }
   for (const std::string& consoleLine : console) ConsoleWriteLine(consoleLine);
@@ -606,6 +614,10 @@ AlcdefOutcome ImportAlcdef(const std::string& inputName, const std::string& outp
     ConsoleWriteLine(placeholder.keyword + "=" + placeholder.value + " lu comme non donn\x82 (" +
                      Counted(placeholder.blocks, "bloc", "blocs") + ")" +
                      (magnitudes ? ": magnitudes telles qu'\x82" "crites" : ""));
+  }
+  if (measurements == 0) {
+    ConsoleWriteLine("Aucune mesure convertie de " + inputName);
+    RaiseExitStatus(kStatusNoResult);
   }
   return AlcdefOutcome::kConverted;
 }
@@ -617,7 +629,9 @@ AlcdefOutcome HandleAlcdefArgument(const std::string& argument) {
   const std::string& outputName = rest;
   if (inputName.empty() || outputName.empty()) {
     ConsoleWriteLine(kAlcdefUsage);
+    RaiseExitStatus(kStatusFailure);
     return AlcdefOutcome::kUsageShown;
   }
+  if (RefuseOutputOverInput(inputName, outputName)) return AlcdefOutcome::kFailed;
   return ImportAlcdef(inputName, outputName);
 }

@@ -40,8 +40,12 @@ enum class AlcdefOutcome {
   kConverted,   // the output file is written and the console says what it holds
   kUsageShown,  // a name was missing: the usage line was shown
   kFailed,      // the input is missing or unreadable, holds no ALCDEF block, or the output
-                // cannot be written: the console names the file, and nothing is converted
+                // cannot be written or is the input: the console names the file, and nothing
+                // is converted
 };
+// The run's exit status (exit_status.h) becomes 2 for a usage error, an input that cannot be
+// read, an output that cannot be written or that is the input, and 1 for a file without block
+// or a conversion that keeps no measurement ("Aucune mesure convertie de" and the input).
 
 // Converts the ALCDEF file `inputName` (CP437 or UTF-8) into observation-file lines in
 // `outputName`, created anew once the input has been read and holds a block. The console lines

@@ -3,11 +3,21 @@
 #include "palvenor/formconv/foreign_text.h"
 
 #include "palvenor/astro/text.h"
+#include "palvenor/run/console.h"
 #include "palvenor/run/cp437.h"
+#include "palvenor/run/exit_status.h"
 #include "palvenor/run/files.h"
 
 std::string ReadForeignText(const std::string& name) {
   return IncomingFileText(ReadWholeFile(name));
+}
+
+bool RefuseOutputOverInput(const std::string& inputName, const std::string& outputName) {
+  if (!SameFile(inputName, outputName)) return false;
+  ConsoleWriteLine("Fichier de sortie identique au fichier d'entr\x82" "e: " +
+                   CutText(outputName, kMaxTextLength - 48));
+  RaiseExitStatus(kStatusFailure);
+  return true;
 }
 
 bool ReadFormLine(std::string_view text, std::size_t& position, std::string& line) {

@@ -13,6 +13,11 @@
 // The CP437 text of the file `name`; empty when it cannot be opened.
 std::string ReadForeignText(const std::string& name);
 
+// A conversion whose output would overwrite its own input is refused before anything is
+// written: true, with the console line "Fichier de sortie identique au fichier d'entrée: " and
+// the name, and the run's exit status 2.
+bool RefuseOutputOverInput(const std::string& inputName, const std::string& outputName);
+
 // Reads the line that starts at `position` the way /FORM= reads a line: a tab counts as a
 // blank, the line stops at a carriage return or a line feed (which is consumed and not kept),
 // when it holds 255 characters, or at the end of the text. A CR LF pair so yields the line and

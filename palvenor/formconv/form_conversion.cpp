@@ -17,6 +17,8 @@
 #include "palvenor/formconv/foreign_text.h"
 #include "palvenor/formconv/measurement_line.h"
 #include "palvenor/formconv/object_block.h"
+#include "palvenor/run/console.h"
+#include "palvenor/run/exit_status.h"
 #include "palvenor/run/fields.h"
 #include "palvenor/run/files.h"
 
@@ -30,6 +32,7 @@ struct FormState {
   uint8_t symbol = 1;   // symbol number of the measurements
   uint8_t packet = 1;   // packet number of the measurements
   double defaultError = 0;  // error written when a line gives none (mag)
+  int measurements = 0;     // measurement lines written
 };
 
 // What the form letters read from one measurement line.
@@ -122,10 +125,10 @@ static bool ReadMeasurement(std::string line, const std::string& form, Measureme
   return std::isfinite(m.date) && std::isfinite(m.magnitude) && std::isfinite(m.error);
 }
 
-static void ConvertMeasurement(const std::string& line, const FormState& state,
-                               std::FILE* output) {
+static void ConvertMeasurement(const std::string& line, FormState& state, std::FILE* output) {
   MeasurementFields m;
   if (!ReadMeasurement(line, state.form, m)) return;
+  ++state.measurements;
   const double error = m.error != 0 ? m.error : state.defaultError;
   WriteObservationLine(output, MeasurementLine(state.symbol, state.packet, m.date, m.flag,
                                                m.magnitude, error));
@@ -169,11 +172,23 @@ static void ConvertLine(const std::string& rawLine, FormState& state, std::FILE*
 void ConvertObservationFormat(const std::string& formCode, const std::string& inputName,
                               const std::string& outputName, uint8_t symbol, uint8_t packet,
                               double defaultError) {
+  if (RefuseOutputOverInput(inputName, outputName)) return;
+  std::FILE* input = OpenForReading(inputName);
+  if (input == nullptr) {
+    ConsoleWriteLine("Fichier introuvable ou illisible: " + CutText(inputName, kMaxTextLength - 40));
+    RaiseExitStatus(kStatusFailure);
+    return;
+  }
+  std::fclose(input);
   const std::string text = ReadForeignText(inputName);
-  std::FILE* output = CreateFile(outputName);
+  std::FILE* output = CreateOutputFile(outputName);
+  if (output == nullptr) return;
   FormState state{formCode, symbol, packet, defaultError};
   std::string line;
   std::size_t position = 0;
   while (ReadFormLine(text, position, line)) ConvertLine(line, state, output);
-  if (output != nullptr) std::fclose(output);
+  if (CloseOutputFile(output) && state.measurements == 0) {
+    ConsoleWriteLine("Aucune mesure convertie de " + CutText(inputName, kMaxTextLength - 40));
+    RaiseExitStatus(kStatusNoResult);
+  }
 }

@@ -8,8 +8,10 @@
 // symbol and packet numbers (CST) or name the observer (MES). Every other line is a measurement
 // and becomes a line in the fixed columns of the observation file reader:
 //   1-2 symbol, 3-4 packet, 5-19 date YYYYMMDD.ddddd, 21 flag, 22-28 magnitude, 29-34 error.
-// Nothing is reported: an input that cannot be opened gives an empty output, and lines that do
-// not fit the form are dropped.
+// An input that cannot be opened is said ("Fichier introuvable ou illisible") and the output is
+// left as it was; so is an output name that is the input's. An output that cannot be written is
+// said; a conversion that writes no measurement says "Aucune mesure convertie de" and the input
+// (the exit status becomes 2 or 1, exit_status.h). Lines that do not fit the form are dropped.
 #pragma once
 
 #include <cstdint>
@@ -17,7 +19,7 @@
 
 // Converts one foreign measurement file.
 //   formCode      the form letters of the measurement lines (case counts)
-//   inputName     the foreign file, CP437 or UTF-8 (read as missing when it cannot be opened)
+//   inputName     the foreign file, CP437 or UTF-8
 //   outputName    the observation-file lines, created anew
 //   symbol        the symbol number the measurements start with (1 from the command line)
 //   packet        the packet number they start with (1 from the command line)

@@ -174,7 +174,7 @@ int32_t MagnitudeTickCount(long double range, long double step) {
 // ---- Plot files -----------------------------------------------------------------------------
 
 void OpenPlotFile(PlotFile& plot, int position) {
-  plot.file = CreateFile(PlotFileName(position));
+  plot.file = CreateOutputFile(PlotFileName(position));
   PlotWrite(plot, kPlotHeader);
 }
 
@@ -183,7 +183,7 @@ void PlotWrite(PlotFile& plot, std::string_view text) {
 }
 
 void ClosePlotFile(PlotFile& plot) {
-  if (plot.file != nullptr) std::fclose(plot.file);
+  CloseOutputFile(plot.file);
   plot.file = nullptr;
 }
 

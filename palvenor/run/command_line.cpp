@@ -6,6 +6,7 @@
 #include "palvenor/formconv/form_conversion.h"
 #include "palvenor/run/console.h"
 #include "palvenor/run/cp437.h"
+#include "palvenor/run/exit_status.h"
 #include "palvenor/run/fields.h"
 
 static constexpr std::size_t kPrefixLength = 6;          // "/FORM=" and "/FICH="
@@ -26,6 +27,7 @@ static CommandLineOutcome HandleFormArgument(const std::string& argument) {
   if (formCode.empty() || outputName.empty()) {
     ConsoleWriteLine(kFormUsage);
     ConsoleWriteLine(kFormCodes);
+    RaiseExitStatus(kStatusFailure);
     return CommandLineOutcome::kStopRun;
   }
   ConvertObservationFormat(formCode, inputName, outputName, 1, 1, 0);
@@ -52,7 +54,15 @@ static const char* const kUsage[] = {
     "  /GIF, /PNG, /SVG   extension des images du catalogue (.png sans option)",
     "  /FORM=form,fentr\x82" "e,fsortie   convertir un fichier de mesures en lignes d'observation",
     "  /ALCDEF=fentr\x82" "e,fsortie      convertir un fichier ALCDEF en lignes d'observation",
+    "code de sortie: 0 r\x82sultat (ou conversion, /INIT, /FINI faits)",
+    "                1 pas de r\x82sultat, le rapport dit pourquoi",
+    "                2 \x82" "chec: fichier non lu ou non \x82" "crit, objet introuvable,",
+    "                  option inconnue, erreur d'usage",
 };
+
+static bool IsAlcdefArgument(const std::string& argument) {
+  return FoldText(CutText(argument, kAlcdefPrefixLength)) == "/ALCDEF=";
+}
 
 static bool AsksForHelp(const std::string& folded) {
   return folded == "/?" || folded == "-H" || folded == "--HELP";
@@ -106,7 +116,7 @@ CommandLineOutcome HandleArgument(const std::string& platformArgument, RunOption
     if (!name.empty()) options.observationFile = name;
     return CommandLineOutcome::kGoOn;
   }
-  if (FoldText(CutText(argument, kAlcdefPrefixLength)) == "/ALCDEF=") {
+  if (IsAlcdefArgument(argument)) {
     const AlcdefOutcome outcome = HandleAlcdefArgument(argument);
     options.converted = options.converted || outcome == AlcdefOutcome::kConverted;
     if (outcome == AlcdefOutcome::kFailed) return CommandLineOutcome::kFailRun;
@@ -119,8 +129,6 @@ CommandLineOutcome HandleArgument(const std::string& platformArgument, RunOption
     return CommandLineOutcome::kStopRun;
   }
   if (HandleSwitch(folded, options, object)) return CommandLineOutcome::kGoOn;
-  // A mistyped switch is said, and then taken as an object selector as any other word is.
-  if (!argument.empty() && argument[0] == '/') ConsoleWriteLine("Option inconnue: " + CutText(argument, kMaxTextLength));
   const int32_t number = IntOfText(CutText(folded, kMaxTextLength));
   options.selectedNumber = static_cast<uint16_t>(number);
   options.selectorText = number == 0 ? CutText(folded, kSelectorLength) : std::string();
@@ -128,8 +136,31 @@ CommandLineOutcome HandleArgument(const std::string& platformArgument, RunOption
   return CommandLineOutcome::kGoOn;
 }
 
+bool IsUnknownSwitch(const std::string& platformArgument) {
+  const std::string argument = IncomingText(platformArgument);
+  if (argument.empty() || argument[0] != '/') return false;
+  const std::string prefix = FoldText(CutText(argument, kPrefixLength));
+  if (prefix == "/FORM=" || prefix == "/FICH=" || IsAlcdefArgument(argument)) return false;
+  const std::string folded = FoldText(argument);
+  RunOptions scratchOptions;
+  ObjectInfo scratchObject;
+  return !AsksForHelp(folded) && !HandleSwitch(folded, scratchOptions, scratchObject);
+}
+
 CommandLineOutcome ParseCommandLine(int argc, char** argv, RunOptions& options,
                                     ObjectInfo& object) {
+  // A mistyped switch ends the run before anything is asked, converted or written: the run
+  // would not be the one the user meant.
+  bool unknown = false;
+  for (int k = 1; k < argc; ++k) {
+    if (!IsUnknownSwitch(argv[k])) continue;
+    ConsoleWriteLine("Option inconnue: " + CutText(IncomingText(argv[k]), kMaxTextLength));
+    unknown = true;
+  }
+  if (unknown) {
+    RaiseExitStatus(kStatusFailure);
+    return CommandLineOutcome::kFailRun;
+  }
   for (int k = 1; k < argc; ++k) {
     const CommandLineOutcome outcome = HandleArgument(argv[k], options, object);
     if (outcome != CommandLineOutcome::kGoOn) return outcome;

@@ -6,7 +6,7 @@
 
 #include <unistd.h>
 
-#include <cstdio>
+#include <algorithm>
 #include <string_view>
 #include <vector>
 
@@ -22,21 +22,11 @@ inline constexpr int kPictureWidth = 1600;
 inline constexpr int kPictureHeight = 1200;
 inline constexpr const char* kColourCounts[4] = {"8", "8", "3", "6"};  // letter positions 1..4
 
-static void Write(std::FILE* f, std::string_view text) {
-  if (f != nullptr && !text.empty()) std::fwrite(text.data(), 1, text.size(), f);
-}
-
-static bool Exists(const std::string& name) {
-  std::FILE* f = OpenForReading(name);
-  if (f == nullptr) return false;
-  std::fclose(f);
-  return true;
-}
-
-// Created anew when missing or under /INIT (true), else opened for appending (false).
-static std::FILE* OpenScript(const std::string& name, bool& created) {
-  created = !Exists(name) || runOptions.init;
-  return created ? CreateFile(name) : OpenForAppending(name);
+// The script's lines are appended at once under its lock; a missing script is put in place
+// with its first line `start`, and /INIT starts both scripts anew.
+static bool OpenScript(const std::string& name, std::string_view start, LockedAppend& script) {
+  return OpenLockedAppend(name, runOptions.init ? AppendStart::kRestart : AppendStart::kCreate,
+                          start, script);
 }
 
 std::string MacroDirectory() {
@@ -70,24 +60,26 @@ std::string ConversionScriptLine(const std::string& stem, char letter, int posit
 void WriteConversionScripts() {
   const std::string& stem = objectInfo.outputName;
   const std::string directory = MacroDirectory();
-  bool created = false;
-  std::FILE* macro = OpenScript(kMacroFile, created);
-  if (created) Write(macro, kMacroFirstLine);
-  for (int i = 1; i <= 4 && i <= static_cast<int>(plotLetterSet.size()); ++i) {
-    Write(macro, MacroScriptLines(directory, stem, plotLetterSet[i - 1], runOptions.colour));
+  const int letters = std::min(4, static_cast<int>(plotLetterSet.size()));
+  LockedAppend macro;
+  if (OpenScript(kMacroFile, kMacroFirstLine, macro)) {
+    for (int i = 1; i <= letters; ++i) {
+      macro.text += MacroScriptLines(directory, stem, plotLetterSet[i - 1], runOptions.colour);
+    }
+    CloseLockedAppend(macro);
   }
-  if (macro != nullptr) std::fclose(macro);
-
-  std::FILE* commands = OpenScript(kCommandFile, created);
-  for (int i = 1; i <= 4 && i <= static_cast<int>(plotLetterSet.size()); ++i) {
-    Write(commands, ConversionScriptLine(stem, plotLetterSet[i - 1], i));
+  LockedAppend commands;
+  if (OpenScript(kCommandFile, {}, commands)) {
+    for (int i = 1; i <= letters; ++i) {
+      commands.text += ConversionScriptLine(stem, plotLetterSet[i - 1], i);
+    }
+    CloseLockedAppend(commands);
   }
-  if (commands != nullptr) std::fclose(commands);
 }
 
 void CloseMacroScript() {
-  if (!Exists(kMacroFile)) return;
-  std::FILE* macro = OpenForAppending(kMacroFile);
-  Write(macro, "\tFileExit");
-  if (macro != nullptr) std::fclose(macro);
+  LockedAppend macro;
+  if (!OpenLockedAppend(kMacroFile, AppendStart::kExisting, {}, macro)) return;
+  macro.text = "\tFileExit";
+  CloseLockedAppend(macro);
 }

@@ -5,8 +5,8 @@
 // "p" + stem + letter + ".gif".
 //
 // Both files are in the current directory and end their lines with LF. A script that is missing,
-// or every script under /INIT, is created anew; otherwise the object's lines are appended.
-// Write failures are not reported.
+// or every script under /INIT, is created anew; otherwise the object's lines are appended, at
+// once and under the script's lock (files.h). A script that cannot be written is said.
 #pragma once
 
 #include <string>

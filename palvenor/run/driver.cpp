@@ -2,18 +2,22 @@
 //
 // The run is a fixed list of steps. The two catalogue modes end early (/FINI reads no
 // observations); otherwise the store is created, the observation file is read, and an object
-// with stored measurements goes through the analysis. Every end of the run returns 0, but for a
-// failed /ALCDEF= conversion, which returns 1.
+// with stored measurements goes through the analysis. The exit status says how the run ended
+// (exit_status.h): an object selected that gives no result ends with 1 whatever the reason the
+// report gives, a file not read or written, an object not found, an unknown switch or a usage
+// error with 2.
 #include "palvenor/run/driver.h"
 
 #include "palvenor/catalogue/catalogue_files.h"
 #include "palvenor/catalogue/results_table.h"
+#include "palvenor/fit/fit_records.h"
 #include "palvenor/fit/period_reliability.h"
 #include "palvenor/plot/end_of_analysis.h"
 #include "palvenor/run/command_line.h"
 #include "palvenor/run/console.h"
 #include "palvenor/run/no_result.h"
 #include "palvenor/run/conversion_scripts.h"
+#include "palvenor/run/exit_status.h"
 #include "palvenor/run/observation_reader.h"
 #include "palvenor/run/period_questions.h"
 #include "palvenor/run/preparation.h"
@@ -54,6 +58,7 @@ static void AnalyseObject() {
     if (runOptions.conversionScripts) WriteConversionScripts();
     WriteReliabilityReport();
   }
+  if (!fitOutcome.hasResult) RaiseExitStatus(kStatusNoResult);
   if (runOptions.resultsTable) AppendResultsRow();
 }
 
@@ -64,27 +69,29 @@ static void EndRun() {
 }
 
 int RunPalvenor(int argc, char** argv) {
+  ResetExitStatus();
   StartConsole();
   const CommandLineOutcome outcome = ParseCommandLine(argc, argv, runOptions, objectInfo);
-  if (outcome == CommandLineOutcome::kFailRun) return 1;
-  if (outcome == CommandLineOutcome::kStopRun) return 0;
+  if (outcome != CommandLineOutcome::kGoOn) return RunExitStatus();
   if (runOptions.fini) {
     FinishCatalogue();
-    return 0;
+    return RunExitStatus();
   }
   if (runOptions.init) StartCatalogue();
   CreateStore();
   if (ReadObservationFile() == ReadOutcome::kStopRun) {
     ReleaseObservationStore(observationStore);
-    return 0;
+    RaiseExitStatus(kStatusFailure);
+    return RunExitStatus();
   }
   // Measurements ahead of the first object belong to no object when none is selected.
   if (runOptions.selectedNumber != 0 && observationStore.count > 0) {
     AnalyseObject();
   } else if (measurementLineCounts.objectFound) {
     SayNoMeasurementStored();
+    RaiseExitStatus(kStatusNoResult);
     if (runOptions.resultsTable) AppendResultsRow();
   }
   EndRun();
-  return 0;
+  return RunExitStatus();
 }

@@ -1,9 +1,19 @@
-// Files of the current directory with the DOS file system's indifference to the case of names.
+// Files of the current directory with the DOS file system's indifference to the case of names,
+// the outputs whose failures are said, and the locked appends of a batch's shared files.
 #include "palvenor/run/files.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
+
+#include "palvenor/astro/text.h"
+#include "palvenor/run/console.h"
+#include "palvenor/run/exit_status.h"
 
 static bool FileExists(const std::string& name) {
   struct stat info;
@@ -33,10 +43,6 @@ std::FILE* OpenForReading(const std::string& name) {
   return std::fopen(ExistingFileName(name).c_str(), "rb");
 }
 
-std::FILE* OpenForAppending(const std::string& name) {
-  return std::fopen(ExistingFileName(name).c_str(), "ab");
-}
-
 std::FILE* CreateFile(const std::string& name) { return std::fopen(name.c_str(), "wb"); }
 
 std::string ReadWholeFile(const std::string& name) {
@@ -48,4 +54,149 @@ std::string ReadWholeFile(const std::string& name) {
   while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, got);
   std::fclose(file);
   return bytes;
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+  const std::string foundA = ExistingFileName(a), foundB = ExistingFileName(b);
+  if (foundA == foundB) return true;
+  struct stat infoA, infoB;
+  return ::stat(foundA.c_str(), &infoA) == 0 && ::stat(foundB.c_str(), &infoB) == 0 &&
+         infoA.st_dev == infoB.st_dev && infoA.st_ino == infoB.st_ino;
+}
+
+void SayNotWritten(const std::string& name) {
+  ConsoleStartLine();
+  ConsoleWriteLine("Impossible d'\x82" "crire le fichier " + CutText(name, kMaxTextLength - 32));
+  RaiseExitStatus(kStatusFailure);
+}
+
+// ---- Outputs created anew -------------------------------------------------------------------
+
+// The names of the outputs that are open, to say which one failed when it is closed.
+struct OpenOutput {
+  std::FILE* file;
+  std::string name;
+};
+static std::vector<OpenOutput> openOutputs;
+
+std::FILE* CreateOutputFile(const std::string& name) {
+  std::FILE* file = CreateFile(name);
+  if (file == nullptr) {
+    SayNotWritten(name);
+    return nullptr;
+  }
+  openOutputs.push_back({file, name});
+  return file;
+}
+
+bool CloseOutputFile(std::FILE* file) {
+  if (file == nullptr) return false;
+  std::string name;
+  for (std::size_t i = 0; i < openOutputs.size(); ++i) {
+    if (openOutputs[i].file != file) continue;
+    name = openOutputs[i].name;
+    openOutputs.erase(openOutputs.begin() + static_cast<std::ptrdiff_t>(i));
+    break;
+  }
+  const bool written = std::ferror(file) == 0;
+  const bool closed = std::fclose(file) == 0;
+  if (written && closed) return true;
+  SayNotWritten(name);
+  return false;
+}
+
+// ---- Locked appends -------------------------------------------------------------------------
+
+static bool WriteAll(int descriptor, std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t n = ::write(descriptor, text.data(), text.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    text.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+// Waits for the exclusive lock of the whole file.
+static bool LockWholeFile(int descriptor) {
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = 0;
+  lock.l_len = 0;
+  while (::fcntl(descriptor, F_SETLKW, &lock) != 0) {
+    if (errno != EINTR) return false;
+  }
+  return true;
+}
+
+// Puts a missing file in place holding `start`, whole: written to a scratch file of the same
+// directory, then linked under its name, which fails when another run was first (its file then
+// stands, with its own start). False when the file can be neither made nor found.
+static bool PlaceNewFile(const std::string& name, std::string_view start) {
+  const std::string scratch = name + ".tmp" + std::to_string(::getpid());
+  const int descriptor = ::open(scratch.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+  if (descriptor < 0) return FileExists(name);
+  const bool written = WriteAll(descriptor, start);
+  const bool closed = ::close(descriptor) == 0;
+  bool placed = false;
+  if (written && closed) {
+    placed = ::link(scratch.c_str(), name.c_str()) == 0 || errno == EEXIST;
+    // A file system without hard links: the name is taken only if it is still free.
+    if (!placed && (errno == EPERM || errno == ENOTSUP || errno == EOPNOTSUPP)) {
+      const int made = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+      if (made >= 0) placed = WriteAll(made, start) && ::close(made) == 0;
+      else placed = errno == EEXIST;
+    }
+  }
+  ::unlink(scratch.c_str());
+  return placed;
+}
+
+bool OpenLockedAppend(const std::string& name, AppendStart how, std::string_view start,
+                      LockedAppend& file) {
+  file = LockedAppend{};
+  file.name = ExistingFileName(name);
+  const bool exists = FileExists(file.name);
+  if (!exists && how == AppendStart::kExisting) return false;
+  if (!exists && how == AppendStart::kCreate && !start.empty() &&
+      !PlaceNewFile(file.name, start)) {
+    SayNotWritten(file.name);
+    return false;
+  }
+  const int flags = O_WRONLY | O_APPEND | (how == AppendStart::kExisting ? 0 : O_CREAT);
+  file.descriptor = ::open(file.name.c_str(), flags, 0666);
+  if (file.descriptor < 0 || !LockWholeFile(file.descriptor)) {
+    if (file.descriptor < 0 && how == AppendStart::kExisting && errno == ENOENT) return false;
+    if (file.descriptor >= 0) ::close(file.descriptor);
+    file.descriptor = -1;
+    SayNotWritten(file.name);
+    return false;
+  }
+  if (how == AppendStart::kRestart) {
+    if (::ftruncate(file.descriptor, 0) != 0) {
+      ::close(file.descriptor);
+      file.descriptor = -1;
+      SayNotWritten(file.name);
+      return false;
+    }
+    file.wasEmpty = true;
+    file.text = std::string(start);
+  } else {
+    struct stat info;
+    file.wasEmpty = ::fstat(file.descriptor, &info) == 0 && info.st_size == 0;
+  }
+  return true;
+}
+
+bool CloseLockedAppend(LockedAppend& file) {
+  if (file.descriptor < 0) return false;
+  const bool written = WriteAll(file.descriptor, file.text);
+  // Closing the descriptor releases the lock, after the text is in the file.
+  const bool closed = ::close(file.descriptor) == 0;
+  file.descriptor = -1;
+  file.text.clear();
+  if (written && closed) return true;
+  SayNotWritten(file.name);
+  return false;
 }

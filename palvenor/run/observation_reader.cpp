@@ -24,6 +24,7 @@
 #include "palvenor/run/console.h"
 #include "palvenor/run/cp437.h"
 #include "palvenor/run/fields.h"
+#include "palvenor/run/exit_status.h"
 #include "palvenor/run/files.h"
 #include "palvenor/run/text_lines.h"
 
@@ -412,6 +413,7 @@ static void WriteObjectNotFound() {
     typed = runOptions.selectedNumber != 0 ? IntToText(runOptions.selectedNumber, 0) : runOptions.selectorText;
   }
   ConsoleWriteLine("Objet introuvable: " + typed);
+  RaiseExitStatus(kStatusFailure);
 }
 
 ReadOutcome ReadObservationText(std::string_view fileBytes) {
@@ -446,6 +448,7 @@ ReadOutcome ReadObservationFile() {
     const bool selects = runOptions.selectedNumber != 0 || !runOptions.selectorText.empty();
     if (selects || !runOptions.converted) {
       ConsoleWriteLine("Fichier d'observations introuvable: " + runOptions.observationFile);
+      RaiseExitStatus(kStatusFailure);
     }
     return ReadOutcome::kRead;
   }

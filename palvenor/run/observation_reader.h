@@ -32,7 +32,7 @@ inline constexpr std::size_t kNamedDateLines = 10;
 
 enum class ReadOutcome {
   kRead,     // the pass is complete
-  kStopRun,  // a fifth publication ahead of the first object: the run stops (exit code 0)
+  kStopRun,  // a fifth publication ahead of the first object: the run stops (exit status 2)
 };
 
 // Reads runOptions.observationFile into the run-wide records. The store must exist

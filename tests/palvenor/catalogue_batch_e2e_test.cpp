@@ -152,8 +152,8 @@ TEST(CatalogueBatch, RunsWithoutAnalysisWriteNoRowAndNoScript) {
       << "NOM 433 Eros\r\nFIS eros\r\nPMA\r\n" + Night(3, 0.8, 12, 0.2194, 11.8, 0.1, ' ', 1) +
              "NOM 1 Ceres\r\nFIS ceres\r\n";
   std::ofstream(dir / "palvenor.ht3") << "   <TR>\n";
-  EXPECT_EQ(RunPalvenorIn(dir, "1 /INIT /HTML /CONV /AUTO"), 0);  // "/AUTO pas admis"
-  EXPECT_EQ(RunPalvenorIn(dir, "2 /INIT /HTML /CONV /AUTO"), 0);  // no measurement
+  EXPECT_EQ(RunPalvenorIn(dir, "1 /INIT /HTML /CONV /AUTO"), 1);  // "/AUTO pas admis"
+  EXPECT_EQ(RunPalvenorIn(dir, "2 /INIT /HTML /CONV /AUTO"), 1);  // no measurement
   EXPECT_EQ(RunPalvenorIn(dir, "/FINI /HTML /CONV"), 0);          // nothing to close but the fragments
   EXPECT_FALSE(std::filesystem::exists(dir / "palvenor.htm"));
   EXPECT_FALSE(std::filesystem::exists(dir / "palvenor.wcm"));

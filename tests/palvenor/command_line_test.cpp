@@ -80,9 +80,9 @@ TEST(ParseCommandLine, ExactComparisonOfSwitches) {
   const ParseResult html = Parse({"/HTML"});
   EXPECT_TRUE(html.options.html);
   EXPECT_FALSE(html.options.htmlPlus);
-  const ParseResult unknown = Parse({"/HTMLX"});  // no switch: an object selector
+  const ParseResult unknown = Parse({"/HTMLX"});  // no switch: the run ends
+  EXPECT_EQ(unknown.outcome, CommandLineOutcome::kFailRun);
   EXPECT_FALSE(unknown.options.html);
-  EXPECT_EQ(unknown.options.selectorText, "/HTMLX");
 }
 
 TEST(ParseCommandLine, PictureExtensionAndOutputName) {
@@ -140,29 +140,39 @@ TEST(ParseCommandLine, FormWithoutOutputShowsTheUsage) {
   }
 }
 
-// An argument that begins with "/" and is no switch is said, and still taken as an object
-// selector; the selector keeps the argument as typed, to be named when it finds no object.
-TEST(ParseCommandLine, UnknownSwitchIsSaid) {
-  struct Case { std::vector<std::string> arguments; const char* console; const char* typed; };
-  const Case cases[] = {
-      {{"1", "/AUT"}, "Option inconnue: /AUT\n", "/AUT"},
-      {{"/htmlx", "/AUTO"}, "Option inconnue: /htmlx\n", "/htmlx"},
-      {{"/"}, "Option inconnue: /\n", "/"},
-      {{"/d\xC3\xA9j\xC3\xA0"}, "Option inconnue: /d\x82j\x85\n", "/d\x82j\x85"},  // as typed, in CP437
-      {{"/auto", "/Html+", "/cr", "/gif", "/FICH=a.obs"}, "", ""},
-      {{"Eros"}, "", "Eros"},
-      {{"-x"}, "", "-x"},
-      {{"12"}, "", "12"},
+// An argument that begins with "/" and is no switch is said, every one of them, and the run
+// ends before any other argument is handled: nothing is converted, asked or written. Words
+// that do not begin with "/" select the object, kept as typed to be named when none is found.
+TEST(ParseCommandLine, UnknownSwitchEndsTheRun) {
+  struct Case { std::vector<std::string> arguments; const char* console; };
+  const Case unknown[] = {
+      {{"1", "/AUT"}, "Option inconnue: /AUT\n"},
+      {{"/htmlx", "/AUTO"}, "Option inconnue: /htmlx\n"},
+      {{"/"}, "Option inconnue: /\n"},
+      {{"/d\xC3\xA9j\xC3\xA0"}, "Option inconnue: /d\x82j\x85\n"},  // as typed, in CP437
+      {{"/FORM=DVI,in.txt,out.obs", "/X", "/AUTO", "/Y"}, "Option inconnue: /X\nOption inconnue: /Y\n"},
   };
-  for (const Case& c : cases) {
+  for (const Case& c : unknown) {
+    SCOPED_TRACE(c.arguments.front());
+    const ParseResult r = Parse(c.arguments);
+    EXPECT_EQ(r.outcome, CommandLineOutcome::kFailRun);
+    EXPECT_EQ(r.console, c.console);
+    EXPECT_FALSE(r.options.autoMode);
+    EXPECT_FALSE(r.options.converted);
+    EXPECT_EQ(r.options.selectedNumber, 0);
+  }
+  struct Known { std::vector<std::string> arguments; const char* typed; };
+  const Known known[] = {
+      {{"/auto", "/Html+", "/cr", "/gif", "/FICH=a.obs"}, ""},
+      {{"Eros"}, "Eros"},
+      {{"-x"}, "-x"},
+      {{"12"}, "12"},
+  };
+  for (const Known& c : known) {
     SCOPED_TRACE(c.arguments.front());
     const ParseResult r = Parse(c.arguments);
     EXPECT_EQ(r.outcome, CommandLineOutcome::kGoOn);
-    EXPECT_EQ(r.console, c.console);
+    EXPECT_EQ(r.console, "");
     EXPECT_EQ(r.options.selectorArgument, c.typed);
   }
-  const ParseResult r = Parse({"1", "/AUT"});
-  EXPECT_EQ(r.options.selectedNumber, 0);
-  EXPECT_EQ(r.options.selectorText, "/AUT");
-  EXPECT_FALSE(r.options.autoMode);
 }

@@ -1,5 +1,5 @@
-// Degenerate observation files through the whole analysis: every run must end normally with
-// exit code 0, write plot files that an HP-GL reader accepts, and print and write nothing that is
+// Degenerate observation files through the whole analysis: every run must end normally, with
+// exit status 0 for an analysed object and 1 for one without result, write plot files that an HP-GL reader accepts, and print and write nothing that is
 // not a finite number.
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -63,7 +63,8 @@ TEST_P(DegenerateInput, EndsNormallyWithValidFiles) {
   std::string output;
   const int status = RunCommand("cd " + dir.string() + " && timeout 120 " PROGRAM_PATH " 1 " +
                                     c.switches + " <answers.txt", output);
-  ASSERT_EQ(status, 0) << "124 means the run did not end\n" << output.substr(0, 4000);
+  // Seven plots are those of an analysed object; fewer come with a run without result.
+  ASSERT_EQ(status, c.plots == 7 ? 0 : 1) << "124 means the run did not end\n" << output.substr(0, 4000);
   EXPECT_FALSE(std::regex_search(output, kNonFinite)) << output.substr(0, 4000);
 
   const bool haveHp2xx = RunCommand("command -v hp2xx", output) == 0;

@@ -83,7 +83,7 @@ TEST_F(DriverRun, FileNameCaseDoesNotMatter) {
 TEST_F(DriverRun, SelectorMatchingNoObject) {
   WriteFile("palvenor.obs", kObservations);
   const ProgramRun run = RunProgram("vesta /AUTO");
-  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.exitCode, 2);
   EXPECT_EQ(run.output, "Objet introuvable: vesta\n" + kObjectList + kCredits);
 }
 
@@ -105,7 +105,7 @@ TEST_F(DriverRun, FiniReadsNothing) {
 
 TEST_F(DriverRun, FormUsage) {
   const ProgramRun run = RunProgram("/FORM=DVI");
-  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.exitCode, 2);  // a usage error
   EXPECT_EQ(run.output,
             "/FORM=form,fentr\xC3\xA9" "e,fsortie\nform=DVI xDVI xxDVI DVRRRR aJMAhmsVRRRRR\n");
 }
@@ -113,6 +113,6 @@ TEST_F(DriverRun, FormUsage) {
 TEST_F(DriverRun, TooManyPublications) {
   WriteFile("palvenor.obs", "PUB 1 a\nPUB 2 b\nPUB 3 c\nPUB 4 d\nPUB 5 e\nNOM Eros\n");
   const ProgramRun run = RunProgram("eros");
-  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.exitCode, 2);  // the file cannot be read as a whole
   EXPECT_EQ(run.output, "Pas assez de r\xC3\xA9" "f\xC3\xA9" "rences\n");
 }

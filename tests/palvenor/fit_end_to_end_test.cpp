@@ -160,7 +160,7 @@ TEST_F(FitEndToEnd, AutomaticModeKeepsTheFilePeriodWithPop) {
 TEST_F(FitEndToEnd, SingleMeasurementEndsWithAMessage) {
   std::ofstream(dir_ / "palvenor.obs", std::ios::binary) << Observations("", 1, false);
   const ProgramRun run = Run("essai /AUTO", "");
-  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.exitCode, 1);
   EXPECT_NE(run.output.find("Trop peu de mesures pour la recherche de p\xC3\xA9riode: 1 pour 5 inconnues\n"),
             std::string::npos);
   // Without a period in the file and without a scan, the automatic mode has no period to fit.
@@ -174,7 +174,7 @@ TEST_F(FitEndToEnd, MeasurementsOfOneDateGiveNoResult) {
   // One time for all: one model magnitude for all, nothing varies and nothing is fitted.
   std::ofstream(dir_ / "palvenor.obs", std::ios::binary) << Observations("", 40, true);
   const ProgramRun run = Run("essai /AUTO", "");
-  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.exitCode, 1);
   EXPECT_NE(run.output.find("\nAucune variation des magnitudes de 9001 Essaiperiode: 40 mesures "
                             "utilisables sans \xC3\xA9" "cart dans leur paquet\n"),
             std::string::npos) << run.output;

@@ -204,9 +204,10 @@ TEST(AlcdefEndToEnd, NightOfShortBlocksFromTwoSitesGetsItsPeriod) {
   // Differential blocks are all left out; in alternating filters the blocks of one filter
   // still join each other (blocks two hours apart), never across filters: four sessions.
   std::ofstream(dir / "diff.txt", std::ios::binary) << NightFile(NightVariant::kDifferential);
-  ASSERT_EQ(RunCommand("cd '" + dir.string() + "' && '" PROGRAM_PATH "' /ALCDEF=diff.txt,diff.obs", out), 0);
+  // A conversion that keeps no measurement says so and ends without a result (status 1).
+  ASSERT_EQ(RunCommand("cd '" + dir.string() + "' && '" PROGRAM_PATH "' /ALCDEF=diff.txt,diff.obs", out), 1);
   EXPECT_NE(out.find("Omis: 18 sessions trop courtes (" + std::to_string(points) +
-                     " mesures); 0 session, 0 mesure\n"),
+                     " mesures); 0 session, 0 mesure\nAucune mesure convertie de diff.txt\n"),
             std::string::npos)
       << out;
   std::ofstream(dir / "filtres.txt", std::ios::binary) << NightFile(NightVariant::kAlternateFilters);

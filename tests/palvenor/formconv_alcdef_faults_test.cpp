@@ -204,7 +204,7 @@ TEST(AlcdefFaults, LoneCarriageReturnsConvertLikeLineFeeds) {
 
 // ---- Failures of the whole conversion, with the built program --------------------------------
 
-TEST(AlcdefFaults, FailedConversionsSaySoAndEndWithStatusOne) {
+TEST(AlcdefFaults, FailedConversionsSaySoAndEndWithTheirStatus) {
   const std::filesystem::path dir = ScratchDirectory("palvenor_alcdef_faults_");
   std::string binary;
   for (int k = 0; k < 1024; ++k) binary += static_cast<char>((k * 37) % 256);
@@ -212,20 +212,28 @@ TEST(AlcdefFaults, FailedConversionsSaySoAndEndWithStatusOne) {
   WriteWholeFile(dir / "binary.bin", binary);
   WriteWholeFile(dir / "data.txt", "DATA=2452000.5|14.1\nDATA=2452000.51|14.1\n");
   WriteWholeFile(dir / "good.txt", Block("", "DATA=2452000.5|14.1\n" + Points(0)));
+  const std::string good = ReadFileBytes(dir / "good.txt");
   struct FailureCase {
     const char* arguments;
     const char* message;  // as the console shows it (UTF-8)
+    int status;           // 2: a file not read or written, or a usage error; 1: nothing to convert
   };
   const FailureCase cases[] = {
-      {"/ALCDEF=missing.txt,out.obs", "Fichier ALCDEF introuvable ou illisible: missing.txt\n"},
-      {"/ALCDEF=empty.txt,out.obs", "Aucun bloc ALCDEF dans empty.txt: rien n'est converti\n"},
-      {"/ALCDEF=binary.bin,out.obs", "Aucun bloc ALCDEF dans binary.bin: rien n'est converti\n"},
-      {"/ALCDEF=data.txt,out.obs", "Aucun bloc ALCDEF dans data.txt: rien n'est converti\n"},
+      {"/ALCDEF=missing.txt,out.obs", "Fichier ALCDEF introuvable ou illisible: missing.txt\n", 2},
+      {"/ALCDEF=empty.txt,out.obs", "Aucun bloc ALCDEF dans empty.txt: rien n'est converti\n", 1},
+      {"/ALCDEF=binary.bin,out.obs", "Aucun bloc ALCDEF dans binary.bin: rien n'est converti\n", 1},
+      {"/ALCDEF=data.txt,out.obs", "Aucun bloc ALCDEF dans data.txt: rien n'est converti\n", 1},
       {"/ALCDEF=good.txt,/no-such-dir/o.obs",
-       "Impossible d'\xC3\xA9" "crire le fichier /no-such-dir/o.obs: rien n'est converti\n"},
+       "Impossible d'\xC3\xA9" "crire le fichier /no-such-dir/o.obs: rien n'est converti\n", 2},
       // The run ends at the failure: no analysis of an old file follows.
       {"/ALCDEF=missing.txt,out.obs /FICH=out.obs 1 /AUTO",
-       "Fichier ALCDEF introuvable ou illisible: missing.txt\n"},
+       "Fichier ALCDEF introuvable ou illisible: missing.txt\n", 2},
+      {"/ALCDEF=good.txt", "/ALCDEF=fentr\xC3\xA9" "e,fsortie\n", 2},
+      // An output that is the input, by its name or by another path, is refused untouched.
+      {"/ALCDEF=good.txt,good.txt",
+       "Fichier de sortie identique au fichier d'entr\xC3\xA9" "e: good.txt\n", 2},
+      {"/ALCDEF=good.txt,./GOOD.TXT",
+       "Fichier de sortie identique au fichier d'entr\xC3\xA9" "e: ./GOOD.TXT\n", 2},
   };
   for (const FailureCase& c : cases) {
     SCOPED_TRACE(c.arguments);
@@ -233,9 +241,10 @@ TEST(AlcdefFaults, FailedConversionsSaySoAndEndWithStatusOne) {
     const int status = RunCommand("cd '" + dir.string() + "' && '" PROGRAM_PATH "' " +
                                       c.arguments + " < /dev/null",
                                   out);
-    EXPECT_EQ(status, 1);
+    EXPECT_EQ(status, c.status);
     EXPECT_EQ(out, c.message);
     EXPECT_FALSE(std::filesystem::exists(dir / "out.obs"));
+    EXPECT_EQ(ReadFileBytes(dir / "good.txt"), good);
   }
   std::string out;
   EXPECT_EQ(RunCommand("cd '" + dir.string() + "' && '" PROGRAM_PATH "' /ALCDEF=good.txt,out.obs",

@@ -84,7 +84,8 @@ TEST(FormConversion, BlankBeforeTheKeywordIsNotPartOfTheName) {
   WriteWholeFile(dir / "in.txt", "   NOM Ceres\n");
   ConsoleCaptureBegin();
   ConvertObservationFormat("DV", (dir / "in.txt").string(), (dir / "out.obs").string(), 1, 1, 0);
-  EXPECT_EQ(ConsoleCaptureEnd(), "-> Ceres - 0ceres\n");
+  EXPECT_EQ(ConsoleCaptureEnd(), "-> Ceres - 0ceres\nAucune mesure convertie de " +
+                                     (dir / "in.txt").string() + "\n");
   std::filesystem::remove_all(dir);
 }
 

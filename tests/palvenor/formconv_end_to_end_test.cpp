@@ -4,6 +4,7 @@
 // 2001 April 2.1, 23:59:59 is 0.99999 of a day, 7.512 - 8.000 = -0.488), then read back by the
 // observation file reader and every measurement compared with the values of the input.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -94,7 +95,9 @@ TEST(FormConversionEndToEnd, UsageWithoutOutputName) {
   const std::filesystem::path dir = MakeScratchDirectory();
   const std::string command =
       "cd '" + dir.string() + "' && '" PROGRAM_PATH "' /FORM=DVI > console.txt";
-  ASSERT_EQ(std::system(command.c_str()), 0);
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 2);  // a usage error
   EXPECT_EQ(ReadWholeFile(dir / "console.txt"),
             "/FORM=form,fentr\xC3\xA9" "e,fsortie\nform=DVI xDVI xxDVI DVRRRR aJMAhmsVRRRRR\n");
   std::filesystem::remove_all(dir);

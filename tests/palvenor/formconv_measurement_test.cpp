@@ -12,6 +12,7 @@
 #include "palvenor/formconv/form_conversion.h"
 #include "palvenor/formconv/measurement_line.h"
 #include "palvenor/run/console.h"
+#include "palvenor/run/exit_status.h"
 
 namespace {
 
@@ -98,13 +99,22 @@ TEST(FormConversion, MeasurementLines) {
   }
 }
 
-TEST(FormConversion, MissingInputGivesEmptyOutput) {
+// A missing input, or an output that is the input, is said and leaves the output as it was.
+TEST(FormConversion, MissingInputOrOutputOverInputLeavesTheOutput) {
   const std::filesystem::path dir = MakeScratchDirectory();
   WriteWholeFile(dir / "out.obs", "old contents\n");
-  ConvertObservationFormat("DVI", (dir / "missing.txt").string(), (dir / "out.obs").string(), 1,
-                           1, 0);
-  EXPECT_TRUE(std::filesystem::exists(dir / "out.obs"));
-  EXPECT_EQ(ReadWholeFile(dir / "out.obs"), "");
+  const std::string missing = (dir / "missing.txt").string(), out = (dir / "out.obs").string();
+  ResetExitStatus();
+  ConsoleCaptureBegin();
+  ConvertObservationFormat("DVI", missing, out, 1, 1, 0);
+  EXPECT_EQ(ConsoleCaptureEnd(), "Fichier introuvable ou illisible: " + missing + "\n");
+  ConsoleCaptureBegin();
+  ConvertObservationFormat("DVI", out, (dir / "." / "out.obs").string(), 1, 1, 0);
+  EXPECT_EQ(ConsoleCaptureEnd(), "Fichier de sortie identique au fichier d'entr\x82" "e: " +
+                                     (dir / "." / "out.obs").string() + "\n");
+  EXPECT_EQ(RunExitStatus(), kStatusFailure);
+  ResetExitStatus();
+  EXPECT_EQ(ReadWholeFile(dir / "out.obs"), "old contents\n");
   std::filesystem::remove_all(dir);
 }
 

@@ -63,7 +63,7 @@ TEST_P(NoResult, SaysWhyAndWritesNoNumber) {
   const fs::path dir = ScratchDirectory("palvenor_noresult_");
   std::ofstream(dir / "palvenor.obs", std::ios::binary) << "NOM Vide\nFIS vide\n" << c.object;
   const RedirectedRun run = RunRedirected(dir, PROGRAM_PATH, "1 /AUTO /HTML /CONV /INIT", 120);
-  ASSERT_EQ(run.exitCode, 0);
+  ASSERT_EQ(run.exitCode, c.fileOutput ? 0 : 1);  // 1: no result, and the report says why
   EXPECT_NE(run.output.find(std::string("\n") + c.message + "\n"), std::string::npos) << run.output;
   const std::vector<std::string> files = FilesLeft(dir);
   bool row = false, phasePlot = false;
@@ -124,7 +124,7 @@ TEST(NoResult, ObjectWithoutMeasurementLines) {
   const fs::path dir = ScratchDirectory("palvenor_noresult_");
   std::ofstream(dir / "palvenor.obs", std::ios::binary) << "NOM Vide\nFIS vide\nPER 0.2\nNOM Autre\n";
   const RedirectedRun run = RunRedirected(dir, PROGRAM_PATH, "1 /AUTO /HTML", 60);
-  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.exitCode, 1);
   EXPECT_NE(run.output.find("\nAucune mesure utilisable pour Vide: 0 ligne de mesure lue, 0 illisible\n"),
             std::string::npos)
       << run.output;

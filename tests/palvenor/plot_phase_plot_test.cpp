@@ -118,8 +118,8 @@ TEST_F(PhasePlot, ExpiryOfTheFixture) {
 }
 
 TEST_F(PhasePlot, TheExpiryLineComesAfterTheFileIsOpened) {
-  // A directory of the plot's name makes the file impossible to create: the run still writes
-  // the "M=" line, and the line is not written before the plot's turn.
+  // A directory of the plot's name makes the file impossible to create: the file is named, the
+  // run still writes the "M=" line, and the line is not written before the plot's turn.
   ConsoleCaptureBegin();
   AnalyseModelCurve();
   const std::string before = ConsoleCaptureEnd();
@@ -127,7 +127,8 @@ TEST_F(PhasePlot, TheExpiryLineComesAfterTheFileIsOpened) {
   std::filesystem::create_directory("rerosa.hpg");
   ConsoleCaptureBegin();
   WritePhasePlot();
-  EXPECT_EQ(ConsoleCaptureEnd().substr(0, 2), "M=");
+  EXPECT_EQ(ConsoleCaptureEnd().substr(0, 44),
+            "Impossible d'\x82" "crire le fichier rerosa.hpg\nM=");
 }
 
 TEST_F(PhasePlot, TextSwitchOff) {

@@ -245,7 +245,7 @@ TEST_F(Report, MissingObservationFileIsNamed) {
   for (const std::string& arguments : {std::string(), std::string("2 /AUTO"), std::string("/FICH=autre.obs 1")}) {
     SCOPED_TRACE(arguments);
     const RedirectedRun run = RunRedirected(dir_, arguments);
-    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.exitCode, 2);  // a file not read
     const std::string name = arguments.find("autre") == std::string::npos ? "palvenor.obs" : "autre.obs";
     EXPECT_EQ(run.output.substr(0, run.output.find('\n') + 1),
               "Fichier d'observations introuvable: " + name + "\n");

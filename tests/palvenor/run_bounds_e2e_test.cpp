@@ -41,7 +41,7 @@ TEST(RunBounds, ObjectWhosePointsAreAllExcludedIsNotFitted) {
   const fs::path dir = ScratchDirectory("palvenor_bounds_");
   fs::copy_file(fs::path(SOURCE_DIR) / "tests/palvenor/cases/fit-never-ends.obs", dir / "palvenor.obs");
   const RedirectedRun run = RunIn(dir, "robust /AUTO /HTML");
-  ASSERT_EQ(run.exitCode, 0) << "124 means the run did not end";
+  ASSERT_EQ(run.exitCode, 1) << "124 means the run did not end";  // no result
   EXPECT_NE(run.output.find("\nAucune mesure utilisable pour Robust: 120 lignes de mesure lues, 0 "
                             "illisible, 120 exclues\n"),
             std::string::npos)

@@ -99,7 +99,7 @@ TEST(PreparationEndToEnd, ObjectListAndSummary) {
   }
   const RunResult run = RunProgram(directory, "ab12");
   std::filesystem::remove_all(directory);
-  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.exitCode, 1);  // three measurements are too few for the fit: no result
   // The summary is the first part of the report; the later steps of the run follow it.
   ASSERT_GE(run.output.size(), sizeof kExpectedReport - 1) << run.output;
   EXPECT_EQ(run.output.substr(0, sizeof kExpectedReport - 1), kExpectedReport);

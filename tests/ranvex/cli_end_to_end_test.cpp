@@ -24,6 +24,8 @@ const std::string kUsage =
     "To use this utility, execute the following command:\r\n"
     "\r\n"
     "RANVEX filename filename ...\r\n"
+    "\r\n"
+    "Exit status: 0 when every picture was converted, 1 otherwise.\r\n"
     "\r\n";
 const std::string kVersion = "RANVEX 1.5 - August 10, 1989\r\n\r\n";
 const std::string kDone = "  Loading...  Saving...  Done.\r\n";
@@ -48,6 +50,20 @@ TEST(CliEndToEnd, NothingToConvertGivesTheUsage) {
   }
 }
 
+// The usage asked for ends the run at once, successfully, whatever else the line holds.
+TEST(CliEndToEnd, HelpShowsTheUsage) {
+  ScratchDirectory dir;
+  WriteFile(dir / "good.bsv", ScreenDump());
+  for (const char* arguments : {"-h", "--help", "-H", "'/?'", "good.bsv --help"}) {
+    SCOPED_TRACE(arguments);
+    cli_test::RunResult run = RunRanvexIn(dir.path, arguments);
+    EXPECT_EQ(run.output, kUsage);
+    EXPECT_EQ(run.exitCode, 0);
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "good.gif"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "--HELP.PIC"));
+}
+
 TEST(CliEndToEnd, ThirtyWordsAreConvertedAndThirtyOneRefused) {
   ScratchDirectory dir;
   std::string arguments, expected = kVersion;
@@ -57,7 +73,7 @@ TEST(CliEndToEnd, ThirtyWordsAreConvertedAndThirtyOneRefused) {
   }
   cli_test::RunResult thirty = RunRanvexIn(dir.path, arguments);
   EXPECT_EQ(thirty.output, expected);
-  EXPECT_EQ(thirty.exitCode, 0);
+  EXPECT_EQ(thirty.exitCode, 1);  // none of them exists
   cli_test::RunResult thirtyOne = RunRanvexIn(dir.path, arguments + " n31");
   EXPECT_EQ(thirtyOne.output, "\r\nToo many arguments\r\n");
   EXPECT_EQ(thirtyOne.exitCode, 1);
@@ -71,7 +87,7 @@ TEST(CliEndToEnd, NumberedSequences) {
                            "PIC", "PIC", "PIC"})
     expected += std::string(name) + ".PIC" + kMissing;
   EXPECT_EQ(run.output, expected);
-  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.exitCode, 1);
 }
 
 TEST(CliEndToEnd, NestedResponseFiles) {
@@ -81,7 +97,7 @@ TEST(CliEndToEnd, NestedResponseFiles) {
   cli_test::RunResult run = RunRanvexIn(dir.path, "@outer.rsp");
   EXPECT_EQ(run.output, kVersion + "FIRST.PIC" + kMissing + "P1.PIC" + kMissing + "P2.PIC" + kMissing +
                             "LAST.PCX" + kMissing);
-  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.exitCode, 1);
 }
 
 TEST(CliEndToEnd, ASelfReferencingResponseFileEndsWithTheInternalPoolMessage) {
@@ -120,7 +136,7 @@ TEST(CliEndToEnd, GoodMissingAndInvalidFilesInOneRun) {
   WriteFile(dir / "junk.pic", std::string(40, '\0'));
   cli_test::RunResult run = RunRanvexIn(dir.path, "good.bsv absent junk");
   EXPECT_EQ(run.output, kVersion + "GOOD.BSV" + kDone + "ABSENT.PIC" + kMissing + "JUNK.PIC" + kInvalid);
-  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.exitCode, 1);  // a picture missing and one invalid: not all converted
   EXPECT_EQ(ReadFile(dir / "good.gif").substr(0, 6), "GIF87a");
   EXPECT_FALSE(std::filesystem::exists(dir / "junk.gif"));
 }
@@ -132,6 +148,7 @@ TEST(CliEndToEnd, UpperCaseNamesOnDiskAreFoundThroughTheCaseRule) {
   WriteFile(dir / "TOP.PIC", ScreenDump());
   cli_test::RunResult run = RunRanvexIn(dir.path, "PICS/shot.bsv top");
   EXPECT_EQ(run.output, kVersion + "PICS/SHOT.BSV" + kDone + "TOP.PIC" + kDone);
+  EXPECT_EQ(run.exitCode, 0);  // every picture converted
   EXPECT_TRUE(std::filesystem::exists(dir / "Pics/shot.gif"));
   EXPECT_TRUE(std::filesystem::exists(dir / "top.gif"));
 }
@@ -166,7 +183,7 @@ TEST(CliEndToEnd, OutputThatCannotBeCreatedOrWritten) {
   cli_test::RunResult run = RunRanvexIn(dir.path, "a.bsv b.bsv");
   EXPECT_EQ(run.output, kVersion + "A.BSV  Loading...  Saving...Unable to open file to save.\r\n" +
                             "B.BSV  Loading...  Saving...  Write failed.\r\n");
-  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.exitCode, 1);
 }
 
 }  // namespace

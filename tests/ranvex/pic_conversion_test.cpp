@@ -185,7 +185,7 @@ TEST(PicConversion, PicAndShortHeaderFilesInOneRun) {
 
   cli_test::RunResult run = cli_test::RunRanvexIn(dir.path, arguments);
   EXPECT_EQ(run.output, expected);
-  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.exitCode, 1);  // the damaged picture is not converted
   for (const ConversionCase& c : cases) {
     SCOPED_TRACE(c.name);
     std::string stem = c.name.substr(0, c.name.find('.'));
