@@ -177,7 +177,7 @@ HalfAndDouble TestHalfAndDouble(const FitModel& fitted, const ObservationStore& 
     twice.halvesDiffer = HalvesDifference(doubled, atDouble);
     const bool covered =
         FoldedCoverage(store, model.epoch, twice.period).covered >= kDoubleCoveredShare;
-    if (twice.probability < kDoubleBetterProbability) {
+    if (twice.probability < kDoubleBetterProbability && twice.scatter <= kDoubleBetterScatter * result.scatter) {
       twice.verdict = OtherPeriodVerdict::kBetter;
     } else if (result.maxima >= 2 &&
                (large || (covered && twice.halvesDiffer <= kAlikeHalvesShare * std::fabs(amplitude)))) {

@@ -28,6 +28,10 @@
 // excluded by its data, the double fits better than the period.
 inline constexpr double kHalfExcludedProbability = 0.001;
 inline constexpr double kDoubleBetterProbability = 0.01;
+// ... and the double fits better only when its scatter is also 5 % below that at P: with
+// thousands of measurements and curves that change over the sessions, a gain of a few per cent
+// from twice the harmonics is significant without telling anything of the period.
+inline constexpr double kDoubleBetterScatter = 0.95;
 // A maximum of the curve counts when the curve rises and falls again around it by this share of
 // the amplitude (and by twice the curve's standard error).
 inline constexpr double kProminentShare = 0.1;
