@@ -137,5 +137,5 @@ draw_plot() {
 export -f show_whole_drawing compact_drawing thumbnail_frame draw_plot
 plots=(r*.hpg)
 [ ${#plots[@]} -eq 0 ] && exit 0
-printf '%s\0' "${plots[@]}" |
-  xargs -0 -n 1 -P "$(nproc 2>/dev/null || echo 2)" bash -c 'draw_plot "$1"' draw_plot
+# The plots are drawn on every core by GNU parallel.
+printf '%s\0' "${plots[@]}" | PARALLEL_SHELL=bash parallel -0 --will-cite draw_plot
