@@ -11,6 +11,15 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
+
+// The lines of a text, without their line ends.
+inline std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
 
 // The whole content of a file; empty when it cannot be read.
 inline std::string ReadFileBytes(const std::filesystem::path& name) {

@@ -65,13 +65,6 @@ fs::path MakeInputs(const fs::path& dir) {
   return in;
 }
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
 // The rows of the appended files as sets: table rows, page rows, fragment links, macro groups
 // (the folder of the batch replaced by "DIR") and command lines; and how many of each, so that
 // a row twice shows.

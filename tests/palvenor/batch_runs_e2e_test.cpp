@@ -61,13 +61,6 @@ std::set<std::string> NotWritten(const std::string& report) {
   return names;
 }
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
 // An appended file cut into its start (the lines written once, by the run that made the file)
 // and the object's pieces, each piece checked to name one object only (its lines stayed
 // together), as a sorted list.

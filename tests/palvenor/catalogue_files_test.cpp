@@ -20,14 +20,6 @@
 namespace {
 
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::stringstream in(text);
-  std::string line;
-  while (std::getline(in, line)) lines.push_back(line);
-  return lines;
-}
-
 // Compares a file line by line with an expected file of tests/palvenor/golden.
 void ExpectSameLines(const std::string& written, const std::string& expectedName) {
   const std::string want =

@@ -4,6 +4,7 @@
 // Python's csv module and gives the period of the report.
 #include <gtest/gtest.h>
 
+#include "synthetic_reports.h"
 #include "test_files.h"
 
 #include <cmath>
@@ -18,19 +19,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// A deterministic normal deviate (Box-Muller on a 64-bit linear congruential generator).
-struct Noise {
-  uint64_t state;
-  double Uniform() {
-    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
-    return (static_cast<double>(state >> 11) + 0.5) / 9007199254740992.0;
-  }
-  double Normal() {
-    const double u = Uniform(), v = Uniform();
-    return std::sqrt(-2 * std::log(u)) * std::cos(2 * M_PI * v);
-  }
-};
 
 // The shape of a light curve: a fundamental and a second harmonic of the given half amplitudes.
 struct Curve {
@@ -99,14 +87,6 @@ std::string FlatObject() {
     obs += Session(2461000.30 + night, 0.2, 40, c, 0.02, noise, 1);
   }
   return obs;
-}
-
-// The line of `report` that starts with `prefix`; empty when there is none.
-std::string LineStarting(const std::string& report, const std::string& prefix) {
-  const std::size_t at = report.find("\n" + prefix);
-  if (at == std::string::npos) return {};
-  const std::size_t end = report.find('\n', at + 1);
-  return report.substr(at + 1, end - at - 1);
 }
 
 // The refined period of the fit display ("T=0.23450000±...").

@@ -3,6 +3,7 @@
 // /AUTO /CSV; and a bimodal curve of large amplitude that stays sure.
 #include <gtest/gtest.h>
 
+#include "synthetic_reports.h"
 #include "test_files.h"
 
 #include <cmath>
@@ -16,19 +17,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// A deterministic normal deviate (Box-Muller on a 64-bit linear congruential generator).
-struct Noise {
-  uint64_t state;
-  double Uniform() {
-    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
-    return (static_cast<double>(state >> 11) + 0.5) / 9007199254740992.0;
-  }
-  double Normal() {
-    const double u = Uniform(), v = Uniform();
-    return std::sqrt(-2 * std::log(u)) * std::cos(2 * M_PI * v);
-  }
-};
 
 struct Harmonic {
   int order;
@@ -76,14 +64,6 @@ std::string ObservationFile(const Synthetic& s) {
 }
 
 const char* const kImportKeywords = "DER 2\r\nDEA 3\r\nBIM\r\nDRA\r\n";
-
-// The line of `report` that starts with `prefix`; empty when there is none.
-std::string LineStarting(const std::string& report, const std::string& prefix) {
-  const std::size_t at = report.find("\n" + prefix);
-  if (at == std::string::npos) return {};
-  const std::size_t end = report.find('\n', at + 1);
-  return report.substr(at + 1, end - at - 1);
-}
 
 // The period of the last fit display ("T=0.23450000±...").
 double ReportedPeriod(const std::string& report) {
