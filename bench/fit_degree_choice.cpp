@@ -3,9 +3,9 @@
 // harmonics (period 1.38 d):
 //  - the fast path over the whole automatic grid (0.02 to 3 days, fineness 360) at degrees 2 to
 //    6, on every core: what a full scan at each higher degree would cost;
-//  - the whole automatic scan (ScanPeriods, with its plot file and console lines) of search
-//    degree 2 without DRA, with DRA (the degrees above 2 scanned around the candidates), and
-//    with DRA and full scans at every degree.
+//  - the whole automatic scan of the run (ScanPeriodsOfTheRun, with its plot file and console
+//    lines) of search degree 2 without DRA, with DRA (the degrees above 2 scanned around the
+//    candidates), and with DRA and full scans at every degree.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -16,6 +16,7 @@
 #include "palvenor/fit/degree_choice.h"
 #include "palvenor/fit/period_scan.h"
 #include "palvenor/run/console.h"
+#include "palvenor/run/period_questions.h"
 #include "palvenor/run/preparation.h"
 
 #include "palvenor/fit/fit_records.h"
@@ -72,8 +73,8 @@ void WholeGridAtDegree(benchmark::State& state) {
 
 BENCHMARK(WholeGridAtDegree)->DenseRange(2, 6)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// ScanPeriods in the automatic mode: state.range(0) 0 without DRA, 1 with DRA, 2 with DRA and
-// full scans.
+// ScanPeriodsOfTheRun in the automatic mode: state.range(0) 0 without DRA, 1 with DRA, 2 with
+// DRA and full scans.
 void AutomaticScan(benchmark::State& state) {
   const std::filesystem::path saved = std::filesystem::current_path();
   const std::filesystem::path dir = std::filesystem::temp_directory_path() / "palvenor_bench_degree";
@@ -90,7 +91,7 @@ void AutomaticScan(benchmark::State& state) {
     objectInfo.degreeByData = state.range(0) > 0;
     degreeChoiceSettings.fullScans = state.range(0) == 2;
     ConsoleCaptureBegin();
-    benchmark::DoNotOptimize(ScanPeriods());
+    benchmark::DoNotOptimize(ScanPeriodsOfTheRun());
     ConsoleCaptureEnd();
     chosen = objectInfo.searchDegree;
   }

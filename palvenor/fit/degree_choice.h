@@ -1,4 +1,7 @@
-// The search degree chosen by the data (the DRA keyword, in the automatic mode).
+// The search degree chosen by the data (the DRA keyword, in the automatic mode). The run calls
+// it between the start and the finish of the scan of degree DER (period_scan.h) and puts the
+// chosen degree's scan into that scan's finish; the scans of the higher degrees are made here
+// through ScanTrialWindows.
 //
 // Observers raise the order of the Fourier series until the fit no longer improves
 // significantly and visibly. After the scan of degree DER the scan is made at DER + 1, DER + 2
@@ -100,6 +103,7 @@ struct DegreeChoice {
 
 // The rule on the scan `first` of `model` (degree DER) over `grid`, on the measurements of the
 // store (work rows prepared by PrepareScanRows). Writes the console lines; the line of the
-// chosen degree says when its period is not related to that of degree DER.
+// chosen degree says when its period is not related to that of degree DER. Sets nothing of the
+// run: the caller takes the chosen degree and its scan.
 DegreeChoice ChooseSearchDegree(const FitModel& model, const ScanGrid& grid,
                                 const ScanTracker& first);

@@ -1,5 +1,6 @@
-// The period scan: range, grid, the trials in order (window, minima, best, progress, plot) and
-// the solution of the last trial for the fit that follows.
+// The period scan: range, grid, the trials in order (window, minima, best, progress, plot), the
+// trials of windows of the grid for scans made between the start and the finish, and the
+// solution of the last trial for the fit that follows.
 #include "palvenor/fit/period_scan.h"
 
 #include <algorithm>
@@ -13,7 +14,6 @@
 
 #include "palvenor/astro/ask_real.h"
 #include "palvenor/astro/text.h"
-#include "palvenor/fit/degree_choice.h"
 #include "palvenor/fit/fit_records.h"
 #include "palvenor/fit/fourier_fit.h"
 #include "palvenor/fit/scan_plot.h"
@@ -265,56 +265,57 @@ static void WriteText(std::FILE* file, const std::string& text) {
   if (file) std::fwrite(text.data(), 1, text.size(), file);
 }
 
-double ScanPeriods() {
+PeriodScan StartPeriodScan() {
   scanOutcome = ScanOutcome{};
-  FitModel model = CurrentFitModel();
-  model.degree = objectInfo.searchDegree;
+  PeriodScan scan;
+  scan.model = CurrentFitModel();
+  scan.model.degree = objectInfo.searchDegree;
   const double span = lastTime - firstTime;
-  ScanGrid grid;
+  ScanGrid& grid = scan.grid;
   if (runOptions.autoMode) {
     objectInfo.keepPeriod = true;
     if (!MakeScanGrid(static_cast<double>(kAutoMinPeriod), kAutoMaxPeriod, kAutoFineness, span, grid)) {
       ConsoleWriteLine("Recherche de p\x82riode impossible sur cet intervalle de dates");
-      return objectInfo.period;
+      return scan;
     }
   } else {
     if (!(span > 0)) {
       ConsoleWriteLine("Recherche de p\x82riode impossible: toutes les mesures ont la m\x88me date");
-      return objectInfo.period;
+      return scan;
     }
     AskScanRange(span, grid);
   }
-  if (scanSettings.trialLimit > 0 && grid.steps > scanSettings.trialLimit) return objectInfo.period;
+  if (scanSettings.trialLimit > 0 && grid.steps > scanSettings.trialLimit) return scan;
   ConsoleStartLine();
   ConsoleWriteLine("Tnbr: " + IntToText(grid.steps, 0));
-  std::FILE* plot = CreateOutputFile(PlotFileName(kScanPlot));
-  WriteText(plot, ScanPlotStart());
-  PrepareScanRows(model, observationStore);
-  ScanTracker tracker = RunTrials(model, grid, plot);
-  const bool chooseDegree = runOptions.autoMode && objectInfo.degreeByData;
-  bool degreeMovedPeriod = false;
-  if (chooseDegree) {
-    const DegreeChoice choice = ChooseSearchDegree(model, grid, tracker);
-    degreeMovedPeriod = choice.periodUnrelated;
-    model.degree = choice.degree;
-    tracker = choice.tracker;
-    objectInfo.searchDegree = static_cast<int16_t>(choice.degree);
-    // The fit has at least the harmonics that the data showed.
-    objectInfo.fitDegree = std::max(objectInfo.fitDegree, objectInfo.searchDegree);
+  scan.plot = CreateOutputFile(PlotFileName(kScanPlot));
+  WriteText(scan.plot, ScanPlotStart());
+  PrepareScanRows(scan.model, observationStore);
+  scan.tracker = RunTrials(scan.model, grid, scan.plot);
+  scan.scanned = true;
+  return scan;
+}
+
+double FinishPeriodScan(const PeriodScan& scan) {
+  if (!scan.scanned) return objectInfo.period;
+  const FitModel& model = scan.model;
+  // The fit starts from the solution of the last trial; the reference loop left it there unless
+  // other trials ran since.
+  if (!scanSettings.reference || scan.otherTrials) {
+    ScanScatterReference(model, scan.grid, scan.grid.steps, observationStore, coefficientTable,
+                         covarianceMatrix);
   }
-  // The fit starts from the solution of the last trial (of the chosen degree).
-  if (!scanSettings.reference || chooseDegree) {
-    ScanScatterReference(model, grid, grid.steps, observationStore, coefficientTable, covarianceMatrix);
-  }
-  // Nothing of the trials of other degrees stays above the chosen degree's entries.
-  if (chooseDegree) {
+  // Nothing of the trials of other degrees stays above this degree's entries.
+  if (scan.otherTrials) {
     for (int i = model.packets + 2 * model.degree + 1; i <= kMaxCoefficients; ++i) {
       coefficientTable.entry[i] = CoefficientEntry{};
     }
   }
-  WriteText(plot, ScanPlotFinish(grid, tracker, objectInfo.name, EpochText));
-  CloseOutputFile(plot);
+  WriteText(scan.plot, ScanPlotFinish(scan.grid, scan.tracker, objectInfo.name, EpochText));
+  CloseOutputFile(scan.plot);
   scanOutcome = {true, model.degree, model.packets + 2 * model.degree, observationStore.count,
-                 grid, tracker.best, tracker.minima, degreeMovedPeriod};
-  return tracker.best.period;
+                 scan.grid, scan.tracker.best, scan.tracker.minima, false};
+  return scan.tracker.best.period;
 }
+
+double ScanPeriods() { return FinishPeriodScan(StartPeriodScan()); }

@@ -1,10 +1,14 @@
 // The period scan: a linear weighted least-squares fit of the packet zero points and a Fourier
 // series of the search degree at every trial period of a range evenly spaced in frequency, the
 // scatter of each trial, the best trial and the deepest local minima, the console progress and
-// the scan plot (letter position 7).
+// the scan plot (letter position 7). A scan has a start (range, grid, trials) and a finish (the
+// last trial's solution, the end of the plot, scanOutcome), so that the run can make other scans
+// of the same grid in between (the degree chosen by the data: palvenor/run/period_questions.cpp
+// calls degree_choice.h, which calls ScanTrialWindows here).
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -58,8 +62,9 @@ struct ScanOutcome {
   ScanGrid grid;
   ScanTrial best;
   ScanMinima minima;
-  // With DRA: a higher degree moved the best period to one not related to the best of degree
-  // DER (the same, 1/2, 2, 3/2 or 2/3 of it); the period then depends on the degree.
+  // Set by the run after the finish when the search degree was chosen by the data: a higher
+  // degree moved the best period to one not related to the best of degree DER (the same, 1/2,
+  // 2, 3/2 or 2/3 of it); the period then depends on the degree.
   bool degreeMovedPeriod = false;
 };
 extern ScanOutcome scanOutcome;
@@ -78,12 +83,34 @@ struct TrialWindow {
 ScanTracker ScanTrialWindows(const FitModel& model, const ScanGrid& grid,
                              const std::vector<TrialWindow>& windows);
 
-// Asks for the range (or takes the automatic one), scans, writes the plot of letter position 7
-// and the console lines, and returns the best period (days). In the automatic mode sets
-// ObjectInfo.keepPeriod. With DRA, in the automatic mode, the search degree is then chosen by
-// the data (degree_choice.h): ObjectInfo.searchDegree, and the fit degree when it is lower,
-// become the chosen degree, and the plot's markers and table, the returned period and
-// scanOutcome are those of its scan. Leaves the solution of the last trial in entries 1..Z + 2H of the
-// coefficient table and in the covariance matrix. A range that cannot be scanned (all
-// measurements at one time) writes a short message and returns the nominal period.
+// A scan between its trials and its finish. Between the two the caller may scan other degrees
+// of the same grid (ScanTrialWindows) and put one of them in `model` and `tracker`, with
+// `otherTrials` set: the finish then describes that degree's scan.
+struct PeriodScan {
+  bool scanned = false;  // false: nothing was scanned, and the finish returns the nominal period
+  FitModel model;        // the model of the trials (degree ObjectInfo.searchDegree)
+  ScanGrid grid;
+  ScanTracker tracker;   // its best and minima: the plot's markers and table, the result
+  std::FILE* plot = nullptr;  // the scan plot, open, its curve of the trials written (null when
+                              // the file could not be created)
+  // Other trials ran on the store's work rows and the coefficient table after the scan's own:
+  // the finish solves the last trial again at the degree of `model` and clears the entries
+  // above that degree's.
+  bool otherTrials = false;
+};
+
+// Asks for the range (or takes the automatic one), writes "Tnbr", opens the plot of letter
+// position 7 and runs every trial at ObjectInfo.searchDegree with the console progress and the
+// plot's curve. In the automatic mode sets ObjectInfo.keepPeriod. Clears scanOutcome. A range
+// that cannot be scanned (all measurements at one time) writes a short message and returns a
+// record that is not `scanned`, as does a grid of more than scanSettings.trialLimit steps.
+PeriodScan StartPeriodScan();
+
+// Leaves the solution of the last trial in entries 1..Z + 2H of the coefficient table and in
+// the covariance matrix, writes the end of the plot (the markers and table of `scan.tracker`)
+// and closes it, sets scanOutcome (degreeMovedPeriod false) and returns the best period (days);
+// the nominal period when nothing was scanned.
+double FinishPeriodScan(const PeriodScan& scan);
+
+// The scan at ObjectInfo.searchDegree from its start to its finish, with nothing in between.
 double ScanPeriods();

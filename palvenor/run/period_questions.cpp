@@ -1,6 +1,8 @@
-// The period questions, the scan, the fit: one function per step of the run.
+// The period questions, the scan with the degree chosen by the data, the fit: one function per
+// step of the run.
 #include "palvenor/run/period_questions.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -8,6 +10,7 @@
 #include "palvenor/astro/ask_real.h"
 #include "palvenor/astro/numbers.h"
 #include "palvenor/astro/text.h"
+#include "palvenor/fit/degree_choice.h"
 #include "palvenor/fit/double_peak.h"
 #include "palvenor/fit/fit_records.h"
 #include "palvenor/fit/fit_soundness.h"
@@ -72,8 +75,24 @@ static void AdaptToCoverage(double found) {
   }
 }
 
+double ScanPeriodsOfTheRun() {
+  PeriodScan scan = StartPeriodScan();
+  const bool chooseDegree = scan.scanned && runOptions.autoMode && objectInfo.degreeByData;
+  if (!chooseDegree) return FinishPeriodScan(scan);
+  const DegreeChoice choice = ChooseSearchDegree(scan.model, scan.grid, scan.tracker);
+  scan.model.degree = choice.degree;
+  scan.tracker = choice.tracker;
+  scan.otherTrials = true;
+  objectInfo.searchDegree = static_cast<int16_t>(choice.degree);
+  // The fit has at least the harmonics that the data showed.
+  objectInfo.fitDegree = std::max(objectInfo.fitDegree, objectInfo.searchDegree);
+  const double found = FinishPeriodScan(scan);
+  scanOutcome.degreeMovedPeriod = choice.periodUnrelated;
+  return found;
+}
+
 static void ScanAndOfferPeriod() {
-  double found = ScanPeriods();
+  double found = ScanPeriodsOfTheRun();
   if (runOptions.autoMode && objectInfo.bimodal) found = DoubledWhenSingleMaximum(found);
   if (runOptions.autoMode && objectInfo.period == 0) AdaptToCoverage(found);
   ConsoleWriteLine();

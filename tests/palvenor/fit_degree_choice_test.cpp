@@ -17,8 +17,10 @@
 #include "palvenor/fit/degree_choice.h"
 #include "palvenor/fit/fit_records.h"
 #include "palvenor/fit/period_scan.h"
+#include "palvenor/fit/scan_trials.h"
 #include "palvenor/run/console.h"
 #include "palvenor/run/observation_reader.h"
+#include "palvenor/run/period_questions.h"
 #include "palvenor/run/preparation.h"
 #include "palvenor/run/records.h"
 
@@ -174,6 +176,8 @@ struct ScanRun {
   ScanOutcome outcome;
   std::string console;
   double seconds = 0;
+  CoefficientTable left;      // what the scan left in the coefficient table
+  CoefficientTable lastTrial;  // the solution of the last trial at the outcome's degree
 };
 
 // Reads and prepares the object, then runs the scan in the automatic mode (in a scratch
@@ -194,12 +198,19 @@ ScanRun AutomaticScan(const Synthetic& s, bool dra, bool fullScans) {
   ReadObservationText(ObjectText(s, dra));
   PrepareObservations();
   const auto start = std::chrono::steady_clock::now();
-  run.period = ScanPeriods();
+  run.period = ScanPeriodsOfTheRun();
   run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   run.console = ConsoleCaptureEnd();
   run.searchDegree = objectInfo.searchDegree;
   run.fitDegree = objectInfo.fitDegree;
   run.outcome = scanOutcome;
+  run.left = coefficientTable;
+  FitModel model = CurrentFitModel();
+  model.degree = scanOutcome.degree;
+  PrepareScanRows(model, observationStore);
+  CovarianceMatrix covariance;
+  ScanScatterReference(model, scanOutcome.grid, scanOutcome.grid.steps, observationStore,
+                       run.lastTrial, covariance);
   degreeChoiceSettings = DegreeChoiceSettings{};
   ReleaseObservationStore(observationStore);
   std::filesystem::current_path(saved);
@@ -241,6 +252,15 @@ TEST(DegreeChoice, TheDataChooseTheSearchDegree) {
     EXPECT_GT(run.outcome.minima.count, 0);
     for (int i = 1; i <= run.outcome.minima.count; ++i) {
       EXPECT_GE(run.outcome.minima.entry[i].scatter, run.outcome.best.scatter);
+    }
+    // The fit starts from the last trial of the chosen degree, with nothing of the other
+    // degrees' trials above its entries.
+    for (int i = 1; i <= kMaxCoefficients; ++i) {
+      const double want = i <= run.outcome.unknowns ? run.lastTrial.entry[i].value : 0.0;
+      EXPECT_EQ(run.left.entry[i].value, want) << i;
+      if (i > run.outcome.unknowns) {
+        EXPECT_EQ(run.left.entry[i].error, 0.0) << i;
+      }
     }
 
     const ScanRun full = AutomaticScan(s, true, true);
