@@ -35,6 +35,7 @@
 #include "palvenor/fit/scan_grid.h"
 #include "palvenor/fit/scan_trials.h"
 #include "palvenor/plot/curve_analysis.h"
+#include "palvenor/run/period_questions.h"
 #include "palvenor/plot/plot_conventions.h"
 #include "palvenor/run/command_line.h"
 #include "palvenor/run/console.h"
@@ -167,12 +168,13 @@ void ReadAndPrepare(const std::string& file) {
   ConsoleCaptureEnd();
 }
 
-// The scan alone (ScanPeriods, with its plot and console progress) after the preparation.
+// The scan alone (with its plot and console progress, and with DRA the scans of the degrees
+// above DER, as a run makes them) after the preparation.
 double TimedScan(const std::string& file) {
   ReadAndPrepare(file);
   ConsoleCaptureBegin();
   const auto start = std::chrono::steady_clock::now();
-  ScanPeriods();
+  ScanPeriodsOfTheRun();
   const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
   ConsoleCaptureEnd();
   ReleaseObservationStore(observationStore);

@@ -10,6 +10,7 @@
 #include "palvenor/astro/text.h"
 #include "palvenor/fit/f_test.h"
 #include "palvenor/fit/period_reliability.h"
+#include "palvenor/fit/phase_coverage.h"
 #include "palvenor/run/console.h"
 
 DegreeChoiceSettings degreeChoiceSettings;

@@ -17,7 +17,7 @@
 //    the period buys such a few per cent; a harmonic that removes 5 % of f has an amplitude of
 //    at least half the scatter of a point, and shows on the plot;
 //  - the data cover the phase at P: at least 16 of the 20 bins of phase of FoldedCoverage
-//    (period_reliability.h) hold a measurement of the shape fit,
+//    (phase_coverage.h) hold a measurement of the shape fit,
 //    and the measurements span at least 1.2 P, so that a fifth of the cycle is seen twice (a
 //    period longer than the span has part of its cycle never observed, however the bins fall,
 //    and one barely shorter is not checked by any repetition; a higher degree fits any curve of

@@ -9,7 +9,7 @@
 #include "palvenor/fit/f_test.h"
 #include "palvenor/fit/fit_records.h"
 #include "palvenor/fit/least_squares.h"
-#include "palvenor/fit/period_reliability.h"
+#include "palvenor/fit/phase_coverage.h"
 
 // Curves of more harmonics than the coefficient table holds are not fitted.
 inline constexpr int kMostHarmonics = 15;

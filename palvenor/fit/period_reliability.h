@@ -13,6 +13,7 @@
 
 #include "palvenor/fit/half_and_double.h"
 #include "palvenor/fit/period_scan.h"
+#include "palvenor/fit/phase_coverage.h"
 #include "palvenor/run/records.h"
 
 inline constexpr int kMaxAlternatives = 5;
@@ -27,8 +28,6 @@ inline constexpr double kNoPeriodError = 1e-8;
 inline constexpr double kLeastCoveredShare = 0.5;
 // A gap in phase larger than this (a fraction of a rotation) can hide an extremum.
 inline constexpr double kLargestSoundGap = 0.2;
-// The phase coverage counts the rotation in this many equal bins.
-inline constexpr int kCoverageBins = 20;
 // The measurements must cover more than this many rotations in all (their observed stretches
 // added) for the period to be sure; less than one rotation has not seen the whole curve.
 inline constexpr double kSureRotations = 1.5;
@@ -66,12 +65,6 @@ struct PeriodAlternative {
   double aliasCycles = 0;  // cycles per day of an alias (0.5, 1, 1.5 ...)
 };
 
-// The measurements of the shape fit folded at a period.
-struct PhaseCoverage {
-  int points = 0;         // measurements folded (those left out of the fit are not)
-  double covered = 0;     // share of the kCoverageBins bins holding a measurement
-  double largestGap = 1;  // largest empty stretch between neighbouring phases (rotations)
-};
 
 // The assessment of the object's result, for the report, the catalogue row and the table.
 struct PeriodAssessment {
@@ -110,8 +103,6 @@ PeriodRelation RelationOf(double chosen, double alternative, double span, double
 // The French label of an alternative's relation; empty for none.
 std::string RelationText(const PeriodAlternative& alternative);
 
-// The measurements of the store, folded at `period` from `epoch`.
-PhaseCoverage FoldedCoverage(const ObservationStore& store, double epoch, double period);
 
 // The time covered by the observed stretches of the store's measurements (days): the sum of the
 // intervals between neighbouring measurements closer than kStretchGap.
