@@ -133,7 +133,9 @@ TEST_F(ReliabilityCases, EachCaseGetsTheCodeTheDataAllow) {
     const std::string line = LineStarting(run.output, "Fiabilit\xC3\xA9: ");
     EXPECT_EQ(line.substr(0, c.reliability.size()), c.reliability) << run.output;
     EXPECT_NE(line.find(c.reason), std::string::npos) << line;
-    if (c.found > 0) EXPECT_NEAR(ReportedPeriod(run.output), c.found, 0.002 * c.found) << run.output;
+    if (c.found > 0) {
+      EXPECT_NEAR(ReportedPeriod(run.output), c.found, 0.002 * c.found) << run.output;
+    }
   }
 }
 
