@@ -11,7 +11,7 @@ found right (within 1 % of the true one) and wrong by their code U, and the obje
 result. Fixed seeds: the same arguments draw the same objects.
 
     python3 bench/honesty.py [--palvenor build/palvenor] [--objects 500] [--seed 1] [--jobs N]
-                             [--keep DIR] [--list]
+                             [--keep DIR] [--list] [--any-shape]
 """
 import argparse
 import csv
@@ -31,12 +31,16 @@ RIGHT_WITHIN = 0.01  # relative difference of a period counted right
 START = 2460000.5
 
 
-def draw_object(rng):
+def draw_object(rng, any_shape=False):
     """The object's true period, its keywords-free measurement lines and a short description."""
     period = math.exp(rng.uniform(math.log(0.08), math.log(1.6)))
     harmonics = rng.randint(2, 4)
-    # A double-peaked curve as a rule: the second harmonic leads, the others at random below it.
-    weights = [rng.uniform(0.0, 0.5), 1.0] + [rng.uniform(0.0, 0.6) for _ in range(harmonics - 2)]
+    if any_shape:
+        # Any curve: every harmonic at random, none leading.
+        weights = [rng.uniform(0.0, 1.0) for _ in range(harmonics)]
+    else:
+        # A double-peaked curve as a rule: the second harmonic leads, the others at random below.
+        weights = [rng.uniform(0.0, 0.5), 1.0] + [rng.uniform(0.0, 0.6) for _ in range(harmonics - 2)]
     phases = [rng.uniform(0, 2 * math.pi) for _ in range(harmonics)]
     samples = [sum(w * math.cos((k + 1) * 2 * math.pi * j / 720 + p)
                    for k, (w, p) in enumerate(zip(weights, phases))) for j in range(720)]
@@ -66,11 +70,11 @@ def draw_object(rng):
     return period, lines, description
 
 
-def write_objects(folder, count, seed):
+def write_objects(folder, count, seed, any_shape):
     rng = random.Random(seed)
     objects = []
     for number in range(1, count + 1):
-        period, lines, description = draw_object(rng)
+        period, lines, description = draw_object(rng, any_shape)
         objects.append((number, period, description))
         for setting, keywords in SETTINGS.items():
             directory = os.path.join(folder, setting, "%04d" % number)
@@ -112,6 +116,8 @@ def main():
     parser.add_argument("--jobs", type=int, default=os.cpu_count() or 2)
     parser.add_argument("--keep", help="folder to keep the objects and reports in")
     parser.add_argument("--list", action="store_true", help="list every wrong period with U=3")
+    parser.add_argument("--any-shape", action="store_true",
+                        help="curves of any shape, no harmonic leading (default: the second leads)")
     args = parser.parse_args()
     if shutil.which("parallel") is None:
         sys.exit("GNU parallel is missing (tools/install-dependencies installs it)")
@@ -119,13 +125,13 @@ def main():
     folder = args.keep or tempfile.mkdtemp(prefix="honesty-")
     if args.keep:
         shutil.rmtree(folder, ignore_errors=True)
-    objects = write_objects(folder, args.objects, args.seed)
+    objects = write_objects(folder, args.objects, args.seed, args.any_shape)
     with open(os.path.join(folder, "true_periods.txt"), "w") as f:
         for number, period, description in objects:
             f.write("%04d %.7f %s\n" % (number, period, description))
     run_all(folder, palvenor, args.jobs)
 
-    print("%d objects, seed %d" % (args.objects, args.seed))
+    print("%d objects, seed %d%s" % (args.objects, args.seed, ", any shape" if args.any_shape else ""))
     print("%-9s %-6s %5s %5s %5s %5s" % ("setting", "period", "U=1", "U=2", "U=3", "none"))
     wrong_sure = []
     for setting in SETTINGS:
