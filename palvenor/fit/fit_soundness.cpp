@@ -17,8 +17,12 @@ double ModelPeakToPeak(const FitModel& model, const CoefficientTable& table) {
   return high - low;
 }
 
+bool ErrorReachesPeriod(double period, double error) {
+  return std::isfinite(period) && period > 0 && !(std::fabs(error) < period);
+}
+
 bool PeriodSound(double period, double error, double start, double width) {
   if (!std::isfinite(period) || !std::isfinite(error) || !(period > 0)) return false;
-  if (!(std::fabs(error) < period)) return false;
+  if (ErrorReachesPeriod(period, error)) return false;
   return std::fabs(period - start) <= width;
 }

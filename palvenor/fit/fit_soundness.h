@@ -17,6 +17,10 @@ inline constexpr double kMaxModelAmplitude = 2.5;
 // cycle at the 720 phases of the model curve analysis (mag); not finite when a coefficient is not.
 double ModelPeakToPeak(const FitModel& model, const CoefficientTable& table);
 
+// The formal error of a positive, finite period reaches the period: the period says nothing of
+// the rotation, wherever it lies.
+bool ErrorReachesPeriod(double period, double error);
+
 // A fitted period is sound when it and its error are finite, the error is below the period, and
 // the period lies above 0 and within `width` of the period the fit started from.
 bool PeriodSound(double period, double error, double start, double width);

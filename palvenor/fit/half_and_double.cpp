@@ -55,31 +55,35 @@ static double ScatterOf(const PeriodFit& fit) {
   return std::sqrt(fit.sum / freedom);
 }
 
+// The standard error at one phase of the curve made of the harmonics of `model` (all, or the
+// odd ones only), from the errors of their coefficients added in quadrature, scaled by the fit's
+// scatter when that exceeds the stated errors.
+static double CurveError(const FitModel& model, const PeriodFit& fit, bool oddOnly) {
+  long double variance = 0;
+  for (int h = 1; h <= model.degree; h += oddOnly ? 2 : 1) {
+    const CoefficientEntry& a = fit.table.entry[CosineEntry(model.packets, h)];
+    const CoefficientEntry& b = fit.table.entry[SineEntry(model.packets, h)];
+    variance += (static_cast<long double>(a.error) * a.error + static_cast<long double>(b.error) * b.error) / 2;
+  }
+  return std::max(1.0, ScatterOf(fit)) * static_cast<double>(std::sqrt(variance));
+}
+
 // The largest difference between the two halves of the cycle of the double that the fit at 2P
 // allows. At phase phi the two halves differ by twice the odd part of the curve (its odd
 // harmonics); the bound is twice the largest odd part over the cycle, sampled at the 720 phases
 // (which noise alone already lifts to two or three standard errors), with one standard error of
-// the odd part more, the errors scaled by the fit's scatter when that
-// exceeds the stated errors.
+// the odd part more.
 static double HalvesDifference(const FitModel& model, const PeriodFit& fit) {
-  const double scale = std::max(1.0, ScatterOf(fit));
   CoefficientTable odd = fit.table;
-  long double variance = 0;
-  for (int h = 1; h <= model.degree; ++h) {
-    CoefficientEntry& a = odd.entry[CosineEntry(model.packets, h)];
-    CoefficientEntry& b = odd.entry[SineEntry(model.packets, h)];
-    if (h % 2 == 0) {
-      a.value = 0;
-      b.value = 0;
-    } else {
-      variance += (static_cast<long double>(a.error) * a.error + static_cast<long double>(b.error) * b.error) / 2;
-    }
+  for (int h = 2; h <= model.degree; h += 2) {
+    odd.entry[CosineEntry(model.packets, h)].value = 0;
+    odd.entry[SineEntry(model.packets, h)].value = 0;
   }
   double v[kCycleSamples];
   SampleModelCycle(model, odd, v);
   double largest = 0;
   for (double x : v) largest = std::max(largest, std::fabs(x));
-  return 2 * (largest + scale * static_cast<double>(std::sqrt(variance)));
+  return 2 * (largest + CurveError(model, fit, true));
 }
 
 // The maxima of brightness over one cycle of the harmonics of `model` that stand out: counted
@@ -117,17 +121,9 @@ static int ProminentMaxima(const FitModel& model, const CoefficientTable& table,
 }
 
 // The rise that makes a maximum: a tenth of the amplitude, and at least twice the standard error
-// of the curve at one phase (the errors of its harmonics added in quadrature, scaled by the
-// fit's scatter when that exceeds the stated errors).
+// of the curve at one phase.
 static double ProminentRise(const FitModel& model, const PeriodFit& fit, double amplitude) {
-  long double variance = 0;
-  for (int h = 1; h <= model.degree; ++h) {
-    const CoefficientEntry& a = fit.table.entry[CosineEntry(model.packets, h)];
-    const CoefficientEntry& b = fit.table.entry[SineEntry(model.packets, h)];
-    variance += (static_cast<long double>(a.error) * a.error + static_cast<long double>(b.error) * b.error) / 2;
-  }
-  const double error = std::max(1.0, ScatterOf(fit)) * static_cast<double>(std::sqrt(variance));
-  return std::max(kProminentShare * std::fabs(amplitude), 2 * error);
+  return std::max(kProminentShare * std::fabs(amplitude), 2 * CurveError(model, fit, false));
 }
 
 static bool RoomFor(const PeriodFit& larger) { return larger.points > larger.unknowns + 1; }
@@ -175,12 +171,12 @@ HalfAndDouble TestHalfAndDouble(const FitModel& fitted, const ObservationStore& 
     twice.probability = NestedFTestProbability(atPeriod.sum, atPeriod.unknowns, atDouble.sum,
                                                atDouble.unknowns, atDouble.points);
     twice.halvesDiffer = HalvesDifference(doubled, atDouble);
-    const bool covered =
-        FoldedCoverage(store, model.epoch, twice.period).covered >= kDoubleCoveredShare;
+    const bool alikeHalves =
+        FoldedCoverage(store, model.epoch, twice.period).covered >= kDoubleCoveredShare &&
+        twice.halvesDiffer <= kAlikeHalvesShare * std::fabs(amplitude);
     if (twice.probability < kDoubleBetterProbability && twice.scatter <= kDoubleBetterScatter * result.scatter) {
       twice.verdict = OtherPeriodVerdict::kBetter;
-    } else if (result.maxima >= 2 &&
-               (large || (covered && twice.halvesDiffer <= kAlikeHalvesShare * std::fabs(amplitude)))) {
+    } else if (result.maxima >= 2 && (large || alikeHalves)) {
       twice.verdict = OtherPeriodVerdict::kExcludedByShape;
     } else {
       twice.verdict = OtherPeriodVerdict::kOpen;
@@ -190,8 +186,7 @@ HalfAndDouble TestHalfAndDouble(const FitModel& fitted, const ObservationStore& 
   return result;
 }
 
-double ModelMisfit(const FitModel& fitted, const ObservationStore& store, double period) {
-  FitModel model = fitted;
+double ModelMisfit(const FitModel& model, const ObservationStore& store, double period) {
   const PeriodFit fit = FitAtPeriod(model, store, period);
   if (!fit.sound) return 0;
   // The measurements of each packet in time order.

@@ -3,7 +3,6 @@
 #include "palvenor/run/period_questions.h"
 
 #include <algorithm>
-#include <cmath>
 #include <string>
 #include <vector>
 
@@ -139,8 +138,7 @@ struct FitFault {
 static FitFault FaultOfFit(const FitModel& model, char answer, double start, double width) {
   const CoefficientEntry& period = coefficientTable.entry[PeriodEntry(model.packets, model.degree)];
   if (answer == 'O' && !PeriodSound(period.value, period.error, start, width)) {
-    // A period whose error reaches it says nothing of the rotation, wherever it lies.
-    if (period.value > 0 && std::isfinite(period.value) && !(std::fabs(period.error) < period.value)) {
+    if (ErrorReachesPeriod(period.value, period.error)) {
       return {FitFaultKind::kPeriod, "erreur de la p\x82riode " + RealToText(period.error, 0, 8) +
                                          " au-dessus de la p\x82riode " + RealToText(period.value, 0, 8)};
     }
