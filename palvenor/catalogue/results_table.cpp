@@ -12,7 +12,7 @@
 #include "palvenor/run/records.h"
 
 inline constexpr const char* kRecordEnd = "\r\n";
-inline constexpr int kColumns = 17;
+inline constexpr int kColumns = 18;
 
 std::string CsvField(std::string_view text) {
   if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
@@ -41,7 +41,8 @@ std::string ResultsTableRow() {
   row += ',' + CsvField(Cp437ToUtf8(objectInfo.outputName));
   // Without result, every number is empty and the reason is the line that said why.
   if (!fitOutcome.hasResult) {
-    return row + std::string(kColumns - 4, ',') + ',' + CsvField(Cp437ToUtf8(noResultReason));
+    return row + std::string(kColumns - 5, ',') + ',' + CsvField(Cp437ToUtf8(noResultReason)) +
+           ',' + CsvField(Cp437ToUtf8(runOptions.observationFile));
   }
   const CurveAnalysis& c = curveAnalysis;
   const PeriodAssessment& a = periodAssessment;
@@ -59,6 +60,7 @@ std::string ResultsTableRow() {
   row += ',' + Alternatives(a);
   row += ',' + Number(c.period * 24, 6);
   row += ',' + CsvField(Cp437ToUtf8(a.reason));
+  row += ',' + CsvField(Cp437ToUtf8(runOptions.observationFile));
   return row;
 }
 

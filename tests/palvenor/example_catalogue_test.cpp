@@ -217,13 +217,17 @@ TEST_F(ExampleCatalogue, ResultsTableHasTheCataloguePeriods) {
   std::string line;
   ASSERT_TRUE(std::getline(table, line));
   EXPECT_EQ(line, "object,name,stem,epoch_jd,period_d,period_error_d,scatter,amplitude_mag,degree,"
-                  "measurements,packets,first_jd,last_jd,U,alternatives_d,period_h,reason\r");
+                  "measurements,packets,first_jd,last_jd,U,alternatives_d,period_h,reason,file\r");
   for (size_t k = 0; k < truth.size(); ++k) {
     SCOPED_TRACE(truth[k].stem);
     ASSERT_TRUE(std::getline(table, line));
-    // The last field, the reason, holds commas and is quoted; the numbers before it do not.
+    // The reason holds commas and is quoted; the numbers before it and the file after it do not.
     std::vector<std::string> fields;
     std::string rest = line.substr(0, line.size() - 1);  // without the CR
+    ASSERT_NE(rest.rfind(','), std::string::npos) << line;
+    const std::string file = rest.substr(rest.rfind(',') + 1);
+    rest = rest.substr(0, rest.rfind(','));
+    EXPECT_EQ(file, "palvenor.obs");
     for (int i = 0; i < 16 && rest.find(',') != std::string::npos; ++i) {
       fields.push_back(rest.substr(0, rest.find(',')));
       rest = rest.substr(rest.find(',') + 1);
