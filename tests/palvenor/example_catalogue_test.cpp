@@ -394,6 +394,73 @@ TEST_F(ExampleCatalogue, CompactSvgDrawsWhatHp2xxDraws) {
   if (!HasFailure()) fs::remove_all(drawn);  // 84 large renderings; kept when they tell a fault
 }
 
+// Nothing of a plot is cut at the edges of its picture, for every plot letter: the title, the
+// labels and the strokes lie at least 1 mm inside the viewBox. Each SVG picture is rendered
+// twice within a frame 20 mm wider on each side: as it is, and cut to its viewBox less 1 mm all
+// round (a nested viewport clips what lies outside). Both renderings are the same pixels (the
+// raster comparison finds no pixel apart, and the same ink): had anything stood outside or
+// within 1 mm of an edge, the cut one would lack it. (hp2xx's own viewBox, moved up to the
+// highest point drawn, cut every one of the example's pictures so: up to 255 apart, 1 to 10 %
+// of the ink.)
+TEST_F(ExampleCatalogue, NothingIsCutAtTheEdgesOfAPicture) {
+  if (!HaveTool("rsvg-convert")) GTEST_SKIP() << "rsvg-convert is not installed (librsvg2-bin)";
+  std::string output;
+  if (RunCommand("/usr/bin/python3 -c 'import PIL'", output) != 0)
+    GTEST_SKIP() << "Pillow is not installed (apt-get install python3-pil)";
+  if (!DrawPictures()) GTEST_SKIP() << "hp2xx is not installed (apt-get install hp2xx)";
+  const fs::path edges = dir / "edges";
+  fs::create_directories(edges);
+  const double millimetre = 72 / 25.4;  // the viewBox unit is the point
+  std::set<char> letters;
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    const std::string name = entry.path().filename().string();
+    if (name[0] != 'r' || entry.path().extension() != ".svg") continue;
+    SCOPED_TRACE(name);
+    const std::string svg = ReadFileBytes(entry.path());
+    const SvgExtent box = ReadSvgExtent(svg);
+    ASSERT_TRUE(box.hasViewBox);
+    const size_t contentStart = svg.find('>', svg.find("<svg")) + 1;
+    const std::string content = svg.substr(contentStart, svg.rfind("</svg>") - contentStart);
+    auto viewBox = [](double x, double y, double width, double height) {
+      char text[160];
+      std::snprintf(text, sizeof text, "viewBox=\"%.3f %.3f %.3f %.3f\"", x, y, width, height);
+      return std::string(text);
+    };
+    const double frame = 20 * millimetre, inside = millimetre;
+    const std::string outer = "<svg xmlns=\"http://www.w3.org/2000/svg\" " +
+                              viewBox(box.x - frame, box.y - frame, box.width + 2 * frame,
+                                      box.height + 2 * frame) + ">";
+    char viewport[160];
+    std::snprintf(viewport, sizeof viewport, "<svg x=\"%.3f\" y=\"%.3f\" width=\"%.3f\" height=\"%.3f\" ",
+                  box.x + inside, box.y + inside, box.width - 2 * inside, box.height - 2 * inside);
+    std::ofstream(edges / (name + ".whole.svg"), std::ios::binary) << outer << content << "</svg>\n";
+    std::ofstream(edges / (name + ".cut.svg"), std::ios::binary)
+        << outer << viewport
+        << viewBox(box.x + inside, box.y + inside, box.width - 2 * inside, box.height - 2 * inside)
+        << ">" << content << "</svg></svg>\n";
+    names.push_back(name);
+    letters.insert(name[name.size() - 5]);
+  }
+  EXPECT_EQ(std::string(letters.begin(), letters.end()), "abcdefghxyz") << "every kind of plot";
+  ASSERT_EQ(RunCommand("cd " + edges.string() + " && ls ../r*.svg | xargs -P 8 -I{} sh -c "
+                       "'n=$(basename {}); rsvg-convert -b white -w 1200 -o $n.whole.png $n.whole.svg &&"
+                       " rsvg-convert -b white -w 1200 -o $n.cut.png $n.cut.svg &&"
+                       " /usr/bin/python3 " + SOURCE_DIR + "/tests/palvenor/raster_difference.py"
+                       " $n.whole.png $n.cut.png >$n.difference 2>&1'", output),
+            0) << output;
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    std::istringstream difference(ReadFileBytes(edges / (name + ".difference")));
+    int apart = -1;
+    double ink = 0;
+    ASSERT_TRUE(difference >> apart >> ink) << difference.str();
+    EXPECT_EQ(apart, 0);
+    EXPECT_NEAR(ink, 1.0, 1e-4);
+  }
+  if (!HasFailure()) fs::remove_all(edges);
+}
+
 // The PNG pictures: each plot fitted into 1200 x 900 pixels (6 pixels per millimetre of hp2xx's
 // 200 x 150 mm), the thumbnails at 212 x 160 pixels, twice their size on the page. The page with
 // the thumbnails it shows stays below 300 KB.
