@@ -418,7 +418,8 @@ static void WriteObjectNotFound() {
 }
 
 // An ALCDEF file read as the observation file holds no object; the conversion that makes one
-// of it is named, with an output beside it: the input's name with ".obs" for its extension.
+// of it is named, with an output in the current directory: the input's file name with ".obs" for
+// its extension.
 static bool HoldsAlcdefBlock(const std::string& text) {
   std::string line;
   for (std::size_t position = 0; NextTextLine(text, position, line, kMaxTextLength);) {
@@ -430,10 +431,9 @@ static bool HoldsAlcdefBlock(const std::string& text) {
 static void SayAlcdefFile() {
   const std::string& input = runOptions.observationFile;
   const std::size_t slash = input.find_last_of('/');
-  const std::size_t dot = input.find_last_of('.');
-  const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
-  const bool extension = dot != std::string::npos && dot > nameStart;  // not a name like ".x"
-  std::string output = (extension ? input.substr(0, dot) : input) + ".obs";
+  const std::string name = slash == std::string::npos ? input : input.substr(slash + 1);
+  const std::size_t dot = name.find_last_of('.');
+  std::string output = (dot != std::string::npos && dot > 0 ? name.substr(0, dot) : name) + ".obs";
   if (output == input) output = input + ".obs";
   ConsoleWriteLine("Fichier ALCDEF, pas un fichier d'observations: " + input);
   ConsoleWriteLine("Le convertir d'abord: palvenor /ALCDEF=" + input + "," + output);

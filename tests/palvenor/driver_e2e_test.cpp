@@ -118,6 +118,9 @@ TEST_F(DriverRun, MistakesAreSaidAndWriteNothing) {
   WriteFile("zachia.txt", "STARTMETADATA\r\nOBJECTNUMBER=999\r\nENDMETADATA\r\nDATA=2451425.6|13.1|0.01\r\n");
   WriteFile("lc.alcdef.txt", " startmetadata\nDATA=2451425.6|13.1|0.01\n");
   WriteFile("alcdef", "STARTMETADATA\n");
+  std::filesystem::create_directory(directory_ / "in");
+  WriteFile("in/z.obs", "STARTMETADATA\n");
+  WriteFile("y.obs", "STARTMETADATA\n");
   struct Case { const char* arguments; int exitCode; std::string output; };
   const std::string alcdef = "Fichier ALCDEF, pas un fichier d'observations: ";
   const std::string convert = "Le convertir d'abord: palvenor /ALCDEF=";
@@ -129,6 +132,9 @@ TEST_F(DriverRun, MistakesAreSaidAndWriteNothing) {
        alcdef + "zachia.txt\n" + convert + "zachia.txt,zachia.obs\n\n" + kCredits},
       {"/FICH=lc.alcdef.txt", 2, alcdef + "lc.alcdef.txt\n" + convert + "lc.alcdef.txt,lc.alcdef.obs\n\n" + kCredits},
       {"/FICH=alcdef 1", 2, alcdef + "alcdef\n" + convert + "alcdef,alcdef.obs\n\n" + kCredits},
+      // The output in the current directory, and never the input.
+      {"/FICH=in/z.obs 1", 2, alcdef + "in/z.obs\n" + convert + "in/z.obs,z.obs\n\n" + kCredits},
+      {"/FICH=y.obs 1", 2, alcdef + "y.obs\n" + convert + "y.obs,y.obs.obs\n\n" + kCredits},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments);
@@ -137,7 +143,7 @@ TEST_F(DriverRun, MistakesAreSaidAndWriteNothing) {
     EXPECT_EQ(run.output, c.output);
     std::size_t files = 0;
     for (const auto& entry : std::filesystem::directory_iterator(directory_)) files += entry.exists();
-    EXPECT_EQ(files, 4u) << "a file was written";
+    EXPECT_EQ(files, 6u) << "a file was written";
   }
 }
 
