@@ -271,6 +271,20 @@ static double WrittenError(double stated) {
   return stated > 0 ? std::sqrt(stated * stated + kErrorFloor * kErrorFloor) : 0.0;
 }
 
+// A text of the database file as the observation file holds it: "<", ">" and "&" written as
+// their HTML entities, so that a name or an observer reaches the catalogue as text, never as
+// markup (an observation file's own texts may carry markup; a downloaded file's may not).
+static std::string MarkupAsText(std::string_view text) {
+  std::string escaped;
+  for (char c : text) {
+    if (c == '<') escaped += "&lt;";
+    else if (c == '>') escaped += "&gt;";
+    else if (c == '&') escaped += "&amp;";
+    else escaped += c;
+  }
+  return escaped;
+}
+
 // The symbol number of an observer: its rank among the object's distinct observers, up to 15.
 static uint8_t ObserverSymbol(std::vector<std::string>& observers, const std::string& observer) {
   std::size_t k = 0;
@@ -286,7 +300,7 @@ static void WriteObject(AlcdefWriting& state, const AlcdefObject& object) {
   const std::string name = CutText(object.name, kMaxTextLength - 4);
   const std::string stem = ObjectStem(name);
   state.console.push_back("-> " + name + " - " + stem);
-  WriteObservationLine(state.output, "NOM " + name);
+  WriteObservationLine(state.output, CutText("NOM " + MarkupAsText(name), kMaxTextLength));
   WriteObservationLine(state.output, "FIS " + stem);
   for (const char* line : kAlcdefSettings) WriteObservationLine(state.output, line);
   if (!object.packedRa.empty()) WriteObservationLine(state.output, "ASC " + object.packedRa);
@@ -300,7 +314,7 @@ static void WriteObject(AlcdefWriting& state, const AlcdefObject& object) {
     const BlockSettings& settings = object.settings[session.block];
     const uint8_t symbol = ObserverSymbol(observers, settings.observer);
     ++packet;
-    WriteObservationLine(state.output, CutText("MES " + settings.observer, kMaxTextLength));
+    WriteObservationLine(state.output, CutText("MES " + MarkupAsText(settings.observer), kMaxTextLength));
     for (const AlcdefPoint& point : session.points) {
       const double error = WrittenError(point.error);
       statedErrors = statedErrors || error > 0;

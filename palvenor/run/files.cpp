@@ -191,7 +191,12 @@ bool OpenLockedAppend(const std::string& name, AppendStart how, std::string_view
 
 bool CloseLockedAppend(LockedAppend& file) {
   if (file.descriptor < 0) return false;
+  // A text that could not be written whole (a full disk) is taken back out, under the lock, so
+  // that no run's lines are glued to a torn row.
+  struct stat before;
+  const bool sized = ::fstat(file.descriptor, &before) == 0;
   const bool written = WriteAll(file.descriptor, file.text);
+  if (!written && sized) (void)!::ftruncate(file.descriptor, before.st_size);
   // Closing the descriptor releases the lock, after the text is in the file.
   const bool closed = ::close(file.descriptor) == 0;
   file.descriptor = -1;

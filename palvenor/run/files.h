@@ -55,5 +55,6 @@ enum class AppendStart {
 bool OpenLockedAppend(const std::string& name, AppendStart how, std::string_view start,
                       LockedAppend& file);
 // Writes the run's text at the end of the file in one piece, then releases the lock and
-// closes it; false, said, when the text could not be written.
+// closes it; false, said, when the text could not be written, the file then cut back to where
+// the text began.
 bool CloseLockedAppend(LockedAppend& file);
