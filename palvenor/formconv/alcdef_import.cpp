@@ -245,11 +245,12 @@ static std::string SelectionText(const AlcdefObject& object, const SessionSelect
   return text;
 }
 
-// "2001-04-02.51": the date of a Julian day with the fraction of the day.
+// "2001-04-02.51": the date of a Julian day with the fraction of the day, cut (not rounded) to
+// hundredths, so that the last moments of a day stay on it (June 30.999 is "06-30.99").
 static std::string DateText(double julianDay) {
   double year = 0, month = 0, day = 0;
   CalendarDate(julianDay, year, month, day);
-  std::string dayText = RealToText(day, 0, 2);
+  std::string dayText = RealToText(std::floor(day * 100) / 100, 0, 2);
   if (day < 10) dayText = "0" + dayText;
   return IntToText(static_cast<int32_t>(year), 0) + "-" + (month < 10 ? "0" : "") +
          IntToText(static_cast<int32_t>(month), 0) + "-" + dayText;

@@ -40,7 +40,11 @@ std::string ExistingFileName(const std::string& name) {
 }
 
 std::FILE* OpenForReading(const std::string& name) {
-  return std::fopen(ExistingFileName(name).c_str(), "rb");
+  // A folder opens, but reads as nothing: it is no file to read.
+  const std::string found = ExistingFileName(name);
+  struct stat info;
+  if (::stat(found.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return nullptr;
+  return std::fopen(found.c_str(), "rb");
 }
 
 std::FILE* CreateFile(const std::string& name) { return std::fopen(name.c_str(), "wb"); }

@@ -16,7 +16,7 @@
 
 // The existing name in the same directory that equals `name` ignoring ASCII case, or `name`.
 std::string ExistingFileName(const std::string& name);
-std::FILE* OpenForReading(const std::string& name);  // nullptr counts as a missing file
+std::FILE* OpenForReading(const std::string& name);  // nullptr (a folder too): a missing file
 std::FILE* CreateFile(const std::string& name);      // created anew (truncated); silent
 // The whole content of a file found as OpenForReading finds it; empty when it is missing.
 std::string ReadWholeFile(const std::string& name);

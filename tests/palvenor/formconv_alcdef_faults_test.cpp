@@ -168,6 +168,20 @@ TEST(AlcdefFaults, EveryDataLineIsWrittenRightOrCountedOut) {
   }
 }
 
+// The texts of a database file reach the catalogue as text: "<", ">" and "&" of the object's
+// name and of its observers are written as their entities.
+TEST(AlcdefFaults, MarkupOfTheDatabaseIsWrittenAsText) {
+  const Imported imported =
+      Import(Block("OBJECTNAME=<svg onload=alert(1)>\nOBSERVERS=<script>x</script> & Co\n",
+                   Points(0, 5)));
+  EXPECT_NE(imported.output.find("NOM (433) &lt;svg onload=alert(1)&gt;\r\n"), std::string::npos)
+      << imported.output;
+  EXPECT_NE(imported.output.find("MES &lt;script&gt;x&lt;/script&gt; &amp; Co\r\n"), std::string::npos)
+      << imported.output;
+  EXPECT_EQ(imported.output.find_first_of("<>"), std::string::npos);
+  EXPECT_EQ(imported.measurements.size(), 5u);
+}
+
 TEST(AlcdefFaults, LightTimeFlagOnlyForLtcappNone) {
   struct LightTimeCase {
     const char* metadata;  // the LTCAPP line, or none
