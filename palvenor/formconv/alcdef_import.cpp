@@ -16,6 +16,7 @@
 #include "palvenor/formconv/measurement_line.h"
 #include "palvenor/formconv/object_block.h"
 #include "palvenor/run/console.h"
+#include "palvenor/run/cp437.h"
 #include "palvenor/run/exit_status.h"
 #include "palvenor/run/fields.h"
 #include "palvenor/run/files.h"
@@ -113,6 +114,7 @@ struct AlcdefWriting {
   std::FILE* output = nullptr;
   std::vector<std::string> console;
   int measurements = 0;  // measurement lines written
+  int controlCharacters = 0;  // in the names and observers written, each written "?"
 };
 
 static std::string Trimmed(std::string_view text) {
@@ -274,11 +276,15 @@ static double WrittenError(double stated) {
 
 // A text of the database file as the observation file holds it: "<", ">" and "&" written as
 // their HTML entities, so that a name or an observer reaches the catalogue as text, never as
-// markup (an observation file's own texts may carry markup; a downloaded file's may not).
-static std::string MarkupAsText(std::string_view text) {
+// markup (an observation file's own texts may carry markup; a downloaded file's may not); a
+// control character (a NUL byte) is written "?" and counted.
+static std::string MarkupAsText(std::string_view text, int& controlCharacters) {
   std::string escaped;
   for (char c : text) {
-    if (c == '<') escaped += "&lt;";
+    if ((c >= 0 && c < ' ') || c == '\x7F') {
+      escaped += '?';
+      ++controlCharacters;
+    } else if (c == '<') escaped += "&lt;";
     else if (c == '>') escaped += "&gt;";
     else if (c == '&') escaped += "&amp;";
     else escaped += c;
@@ -301,7 +307,7 @@ static void WriteObject(AlcdefWriting& state, const AlcdefObject& object) {
   const std::string name = CutText(object.name, kMaxTextLength - 4);
   const std::string stem = ObjectStem(name);
   state.console.push_back("-> " + name + " - " + stem);
-  WriteObservationLine(state.output, CutText("NOM " + MarkupAsText(name), kMaxTextLength));
+  WriteObservationLine(state.output, CutText("NOM " + MarkupAsText(name, state.controlCharacters), kMaxTextLength));
   WriteObservationLine(state.output, "FIS " + stem);
   for (const char* line : kAlcdefSettings) WriteObservationLine(state.output, line);
   if (!object.packedRa.empty()) WriteObservationLine(state.output, "ASC " + object.packedRa);
@@ -315,7 +321,7 @@ static void WriteObject(AlcdefWriting& state, const AlcdefObject& object) {
     const BlockSettings& settings = object.settings[session.block];
     const uint8_t symbol = ObserverSymbol(observers, settings.observer);
     ++packet;
-    WriteObservationLine(state.output, CutText("MES " + MarkupAsText(settings.observer), kMaxTextLength));
+    WriteObservationLine(state.output, CutText("MES " + MarkupAsText(settings.observer, state.controlCharacters), kMaxTextLength));
     for (const AlcdefPoint& point : session.points) {
       const double error = WrittenError(point.error);
       statedErrors = statedErrors || error > 0;
@@ -586,7 +592,7 @@ static void HandleLine(AlcdefState& state, const std::string& line) {
 
 // The objects of the file written to `outputName`; false when it cannot be created or written.
 static bool WriteObjects(const std::vector<AlcdefObject>& objects, const std::string& outputName,
-                         std::vector<std::string>& console, int& measurements) {
+                         std::vector<std::string>& console, int& measurements, int& controlCharacters) {
   AlcdefWriting writing;
   writing.output = CreateFile(outputName);
   if (writing.output == nullptr) return false;
@@ -595,6 +601,7 @@ static bool WriteObjects(const std::vector<AlcdefObject>& objects, const std::st
   const bool closed = std::fclose(writing.output) == 0;
   console = std::move(writing.console);
   measurements = writing.measurements;
+  controlCharacters = writing.controlCharacters;
   return written && closed;
 }
 
@@ -606,7 +613,8 @@ AlcdefOutcome ImportAlcdef(const std::string& inputName, const std::string& outp
     return AlcdefOutcome::kFailed;
   }
   std::fclose(input);
-  const std::string text = ReadForeignText(inputName);
+  const std::string bytes = ReadWholeFile(inputName);
+  const std::string text = IncomingFileText(bytes);
   AlcdefState state;
   std::size_t position = 0;
   std::string line;
@@ -617,8 +625,8 @@ AlcdefOutcome ImportAlcdef(const std::string& inputName, const std::string& outp
     return AlcdefOutcome::kFailed;
   }
   std::vector<std::string> console;
-  int measurements = 0;
-  if (!WriteObjects(state.objects, outputName, console, measurements)) {
+  int measurements = 0, controlCharacters = 0;
+  if (!WriteObjects(state.objects, outputName, console, measurements, controlCharacters)) {
     ConsoleWriteLine("Impossible d'\x82" "crire le fichier " + outputName + ": rien n'est converti");
     RaiseExitStatus(kStatusFailure);
     return AlcdefOutcome::kFailed;
@@ -629,6 +637,12 @@ AlcdefOutcome ImportAlcdef(const std::string& inputName, const std::string& outp
     ConsoleWriteLine(placeholder.keyword + "=" + placeholder.value + " lu comme non donn\x82 (" +
                      Counted(placeholder.blocks, "bloc", "blocs") + ")" +
                      (magnitudes ? ": magnitudes telles qu'\x82" "crites" : ""));
+  }
+  // Names are never changed without a word: the letters that CP437 lacks (an S with a caron in
+  // a UTF-8 name) and the control characters of the texts are written "?", and counted.
+  const int replaced = Cp437LostCharacters(bytes) + controlCharacters;
+  if (replaced > 0) {
+    ConsoleWriteLine("Caract\x8Ares sans \x82quivalent CP437 \x82" "crits \"?\": " + IntToText(replaced, 0));
   }
   if (measurements == 0) {
     ConsoleWriteLine("Aucune mesure convertie de " + inputName);
