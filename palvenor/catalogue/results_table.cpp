@@ -16,7 +16,8 @@ inline constexpr int kColumns = 17;
 
 std::string CsvField(std::string_view text) {
   // A text that a spreadsheet would take for a formula gets an apostrophe in front.
-  const bool formula = !text.empty() && std::string_view("=+-@\t\r").find(text[0]) != std::string_view::npos;
+  const bool formula =
+      !text.empty() && std::string_view("=+-@\t\r").find(text[0]) != std::string_view::npos;
   const std::string field = formula ? "'" + std::string(text) : std::string(text);
   if (field.find_first_of(",\"\r\n") == std::string::npos) return field;
   std::string quoted = "\"";

@@ -6,8 +6,8 @@
 // byte order mark (the program's CP437 texts are converted), a point as decimal sign. A text
 // field (the name, the stem, the reason) that starts with "=", "+", "-", "@", a tab or a carriage
 // return, which a spreadsheet would read as a formula, is written with an apostrophe in front
-// ("'=1+2"); numbers are written as they are. The header
-// record is written when the file is missing or empty, and with /INIT, which starts it anew.
+// ("'=1+2"); numbers are written as they are. The header record is written when the file is
+// missing or empty, and with /INIT, which starts it anew.
 #pragma once
 
 #include <string>

@@ -307,7 +307,8 @@ static void WriteObject(AlcdefWriting& state, const AlcdefObject& object) {
   const std::string name = CutText(object.name, kMaxTextLength - 4);
   const std::string stem = ObjectStem(name);
   state.console.push_back("-> " + name + " - " + stem);
-  WriteObservationLine(state.output, CutText("NOM " + MarkupAsText(name, state.controlCharacters), kMaxTextLength));
+  WriteObservationLine(state.output,
+                       CutText("NOM " + MarkupAsText(name, state.controlCharacters), kMaxTextLength));
   WriteObservationLine(state.output, "FIS " + stem);
   for (const char* line : kAlcdefSettings) WriteObservationLine(state.output, line);
   if (!object.packedRa.empty()) WriteObservationLine(state.output, "ASC " + object.packedRa);
@@ -321,7 +322,8 @@ static void WriteObject(AlcdefWriting& state, const AlcdefObject& object) {
     const BlockSettings& settings = object.settings[session.block];
     const uint8_t symbol = ObserverSymbol(observers, settings.observer);
     ++packet;
-    WriteObservationLine(state.output, CutText("MES " + MarkupAsText(settings.observer, state.controlCharacters), kMaxTextLength));
+    const std::string observer = MarkupAsText(settings.observer, state.controlCharacters);
+    WriteObservationLine(state.output, CutText("MES " + observer, kMaxTextLength));
     for (const AlcdefPoint& point : session.points) {
       const double error = WrittenError(point.error);
       statedErrors = statedErrors || error > 0;
@@ -592,7 +594,8 @@ static void HandleLine(AlcdefState& state, const std::string& line) {
 
 // The objects of the file written to `outputName`; false when it cannot be created or written.
 static bool WriteObjects(const std::vector<AlcdefObject>& objects, const std::string& outputName,
-                         std::vector<std::string>& console, int& measurements, int& controlCharacters) {
+                         std::vector<std::string>& console, int& measurements,
+                         int& controlCharacters) {
   AlcdefWriting writing;
   writing.output = CreateFile(outputName);
   if (writing.output == nullptr) return false;
@@ -642,7 +645,8 @@ AlcdefOutcome ImportAlcdef(const std::string& inputName, const std::string& outp
   // a UTF-8 name) and the control characters of the texts are written "?", and counted.
   const int replaced = Cp437LostCharacters(bytes) + controlCharacters;
   if (replaced > 0) {
-    ConsoleWriteLine("Caract\x8Ares sans \x82quivalent CP437 \x82" "crits \"?\": " + IntToText(replaced, 0));
+    ConsoleWriteLine("Caract\x8Ares sans \x82quivalent CP437 \x82" "crits \"?\": " +
+                     IntToText(replaced, 0));
   }
   if (measurements == 0) {
     ConsoleWriteLine("Aucune mesure convertie de " + inputName);

@@ -145,8 +145,10 @@ static void ConvertMeasurement(const std::string& line, FormState& state, std::F
   }
   const double error = m.error != 0 ? m.error : state.defaultError;
   std::string written;
-  if (!FitsColumnsExactly(m.magnitude, kMagnitudeColumns) || !FitsColumnsExactly(error, kErrorColumns) ||
-      !ColumnMeasurementLine(state.symbol, state.packet, m.date, m.flag, m.magnitude, error, written)) {
+  if (!FitsColumnsExactly(m.magnitude, kMagnitudeColumns) ||
+      !FitsColumnsExactly(error, kErrorColumns) ||
+      !ColumnMeasurementLine(state.symbol, state.packet, m.date, m.flag, m.magnitude, error,
+                             written)) {
     ++state.outOfColumns;
     return;
   }

@@ -430,7 +430,8 @@ ReadOutcome ReadObservationText(std::string_view fileBytes) {
     }
   }
   if (outcome == ReadOutcome::kRead) {
-    const bool found = runOptions.selectedNumber > 0 && runOptions.selectedNumber <= state.currentObject;
+    const bool found =
+        runOptions.selectedNumber > 0 && runOptions.selectedNumber <= state.currentObject;
     if (selects && !found) WriteObjectNotFound();
     ConsoleWrite(state.objectList);
     ConsoleWriteLine();

@@ -485,7 +485,8 @@ TEST_F(AlcdefBatch, RefusesWhatWouldDestroyOrMixItsInputsAndOutputs) {
 
 // Folders named with quotes and shell code, for the program, the inputs and the batch: nothing
 // runs but the analyses, and the batch gives the rows of sequential runs. The files of the
-// inputs: one named ".txt", a link to a file (read) and a folder (named, not read).
+// inputs: one named ".txt", a link to a file (read), a folder (named, not read) and a file with no
+// ALCDEF block (its conversion listed with the reason).
 TEST_F(AlcdefBatch, PathsReachTheRunsAsArguments) {
   for (const char* name : {"p'$(touch PWNED)'", "Bob's dir"}) {
     for (const char* logins : {"", " -S :"}) {
@@ -499,6 +500,7 @@ TEST_F(AlcdefBatch, PathsReachTheRunsAsArguments) {
         if (file == "a.txt") fs::create_symlink(entry.path(), project / "in/a.txt");
         else fs::copy_file(entry.path(), project / "in" / (file == "b.txt" ? ".txt" : file));
       }
+      std::ofstream(project / "in/vide.txt", std::ios::binary) << "STARTMETADATA\n";  // no block
       std::string out;
       const int status = RunCommand("cd '" + dir_.string() + "' && PALVENOR=\"$PWD\"/" + ShellQuoted(name) +
                                         "/palvenor '" SOURCE_DIR "/tools/alcdef-batch' " + ShellQuoted(name) +
@@ -508,8 +510,40 @@ TEST_F(AlcdefBatch, PathsReachTheRunsAsArguments) {
       EXPECT_FALSE(fs::exists(dir_ / "PWNED"));
       EXPECT_FALSE(fs::exists(project / "PWNED"));
       EXPECT_NE(out.find("/in/folder is a folder: its files are not read"), std::string::npos) << out;
+      EXPECT_NE(out.find("Conversion de alcdef/vide.txt: statut 1, reports/vide.conversion.log\n"
+                         "      Aucun bloc ALCDEF dans vide.txt"),
+                std::string::npos)
+          << out;
       ExpectSameRows(RowsOf(project / "out"), expectedSmall_);
       if (HasFailure()) return;
     }
   }
+}
+
+// A resume finds a run's lines by the stem that the run named its files by: "Foo, Bar", whose
+// observation file says "foo,_b" and whose run says "foo__b", and a formula name. Their runs are
+// made runs that had not ended (out of the job log); the resume takes their rows out and runs
+// them again: every row once.
+TEST_F(AlcdefBatch, ResumeFindsTheLinesOfARunByTheStemOfTheRun) {
+  int status = -1;
+  std::string out = Batch(dir_, "small -o batch -j 4 --no-pictures", status);
+  ASSERT_EQ(status, 1) << out;
+  const fs::path batch = dir_ / "batch";
+  const std::vector<std::string> jobs = Lines(ReadFileBytes(batch / "jobs.txt"));
+  const std::vector<std::string> stems = Lines(ReadFileBytes(batch / "stems.txt"));
+  ASSERT_EQ(stems.size(), jobs.size());
+  std::set<std::string> cut;
+  for (std::size_t k = 0; k < jobs.size(); ++k) {
+    if (stems[k] == "foo__b" || stems[k] == "_cmd__") cut.insert(std::to_string(k + 1));
+  }
+  ASSERT_EQ(cut.size(), 2u);
+  std::string log;
+  for (const std::string& line : Lines(ReadFileBytes(batch / "joblog"))) {
+    if (cut.count(line.substr(0, line.find('\t'))) == 0) log += line + "\n";
+  }
+  std::ofstream(batch / "joblog", std::ios::binary) << log;
+  out = Batch(dir_, "--resume -o batch -j 4 --no-pictures", status);
+  EXPECT_EQ(status, 1) << out;
+  ExpectSameRows(RowsOf(batch), expectedSmall_);
+  EXPECT_NE(ReadFileBytes(batch / "palvenor.csv").find(",'=cmd|' /C calc'!A0,_cmd__,"), std::string::npos);
 }
