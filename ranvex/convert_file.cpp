@@ -34,6 +34,11 @@ static std::string UpperCased(std::string text) {
 bool ConvertFile(std::string_view word) {
   std::string name = InputName(word);
   WriteText(UpperCased(name));
+  // A picture named like its output (x.gif) would be destroyed by its own conversion.
+  if (CreatingWouldOverwrite(name, OutputName(word))) {
+    WriteText("  Output file is the input file.\r\n");
+    return false;
+  }
   WriteText("  Loading...");
   std::FILE* input = OpenByteFileForReading(name);
   if (input == nullptr) {

@@ -1,8 +1,10 @@
 // ranvex's conversion of one file: load the picture, write its GIF beside it, report each step.
 //
-// One line of messages per name: the input name in upper case, "  Loading...", then either a
-// failure ("Unable to open file to load.", "Not a valid picture file.", "Unable to open file to
-// save.", "  Write failed.") or "  Saving..." and "  Done.", each ending the line with CR LF.
+// One line of messages per name: the input name in upper case, then "  Output file is the input
+// file." (a picture named like its GIF is not converted over itself), or "  Loading..." and
+// either a failure ("Unable to open file to load.", "Not a valid picture file.", "Unable to open
+// file to save.", "  Write failed.") or "  Saving..." and "  Done.", each ending the line with
+// CR LF.
 #pragma once
 
 #include <string>

@@ -4,6 +4,8 @@
 // the file system throws; an unreadable directory simply holds no names.
 #include "ranvex/dos_names.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
@@ -134,12 +136,25 @@ std::FILE* OpenByteFileForReading(std::string_view name) {
   return std::fopen(path.c_str(), "rb");
 }
 
-std::FILE* CreateByteFile(std::string_view name) {
+// The path CreateByteFile writes: the directory part found ignoring case, the name as given.
+static std::string CreatedPath(std::string_view name) {
   std::size_t cut = 0;
   for (std::size_t i = 0; i < name.size(); ++i)
     if (IsSeparator(name[i])) cut = i + 1;
   std::string path = cut == 0 ? std::string() : ResolveNameIgnoringCase(name.substr(0, cut));
   path += name.substr(cut);
+  return path;
+}
+
+std::FILE* CreateByteFile(std::string_view name) {
+  std::string path = CreatedPath(name);
   if (path.empty()) return nullptr;
   return std::fopen(path.c_str(), "wb");
+}
+
+bool CreatingWouldOverwrite(std::string_view input, std::string_view output) {
+  std::string read = ResolveNameIgnoringCase(input), written = CreatedPath(output);
+  struct stat a, b;
+  return !read.empty() && !written.empty() && ::stat(read.c_str(), &a) == 0 &&
+         ::stat(written.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }

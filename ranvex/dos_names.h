@@ -40,3 +40,7 @@ std::FILE* OpenByteFileForReading(std::string_view name);
 // Creates (or truncates) `name` for writing bytes; its directory part is found by the case rule
 // and its name part is used as written. nullptr when it cannot be created.
 std::FILE* CreateByteFile(std::string_view name);
+
+// True when CreateByteFile(output) would write over the file that OpenByteFileForReading(input)
+// reads (the same name, or another path or link to that file).
+bool CreatingWouldOverwrite(std::string_view input, std::string_view output);

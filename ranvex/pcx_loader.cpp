@@ -117,7 +117,8 @@ static void ClearMissingBytes(const PcxHeader& header, std::uint8_t* line, std::
 }
 
 // Decodes the scan lines into the planes, the first line into the last memory row. Leaves the
-// count of coded bytes read past the image data in `carried`. False on a read error.
+// count of coded bytes read past the image data in `carried`. False on a read error, and when
+// the file ends before the last line is whole.
 static bool DecodePcxLines(std::FILE* file, Picture& picture, const PcxHeader& header,
                            std::uint8_t* line, std::uint8_t* coded, std::size_t& carried) {
   std::size_t length = static_cast<std::size_t>(header.planes) * header.bytesPerLine;
@@ -128,6 +129,8 @@ static bool DecodePcxLines(std::FILE* file, Picture& picture, const PcxHeader& h
     if (std::ferror(file)) return false;
     std::size_t available = carried + got;
     PcxLineResult result = PcxLineDecode(coded, available, line, overflow, length);
+    // The file ended before the picture did (cut short, perhaps inside its header).
+    if (result.filled < length && std::feof(file)) return false;
     if (result.filled < length) ClearMissingBytes(header, line, result.filled);
     carried = available - result.codedUsed;
     std::memmove(coded, coded + result.codedUsed, carried);

@@ -12,7 +12,8 @@
 //
 // Refused with "Not a valid picture file.": a window with xmax < xmin or ymax < ymin, bits x
 // planes that the GIF writer cannot read, bytes per line shorter than a row of the picture, and
-// a short trailing palette. A file that ends early keeps the lines it has; the missing bytes are 0.
+// a short trailing palette, and a file that ends before its last line is whole (a file cut short,
+// even inside its 128-byte header).
 #pragma once
 
 #include <cstddef>

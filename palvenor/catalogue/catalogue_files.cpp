@@ -311,6 +311,11 @@ void WriteCatalogueRow() {
   WriteCatalogueRow(r);
 }
 
+void StartCataloguePage() {
+  CatalogueFile f = OpenPage();
+  Close(f);
+}
+
 void ResetCategoryFiles() {
   for (int c = 0; c <= kLastCategory; ++c) {
     CatalogueFile f = OpenCatalogueFile(CategoryFileName(c), AppendStart::kRestart);

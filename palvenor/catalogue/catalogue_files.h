@@ -30,6 +30,10 @@ void WriteCatalogueRow(const CatalogueRowResults& results);
 // the reliability code of PeriodAssessment.
 void WriteCatalogueRow();
 
+// /INIT: the page started anew with its header (the publications read so far), whatever the
+// run's object gives.
+void StartCataloguePage();
+
 // /INIT: creates the nine category fragments empty.
 void ResetCategoryFiles();
 

@@ -15,9 +15,13 @@ inline constexpr const char* kRecordEnd = "\r\n";
 inline constexpr int kColumns = 18;
 
 std::string CsvField(std::string_view text) {
-  if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
+  // A text that a spreadsheet would take for a formula gets an apostrophe in front.
+  const bool formula =
+      !text.empty() && std::string_view("=+-@\t\r").find(text[0]) != std::string_view::npos;
+  const std::string field = formula ? "'" + std::string(text) : std::string(text);
+  if (field.find_first_of(",\"\r\n") == std::string::npos) return field;
   std::string quoted = "\"";
-  for (char c : text) {
+  for (char c : field) {
     if (c == '"') quoted += '"';
     quoted += c;
   }
@@ -62,6 +66,13 @@ std::string ResultsTableRow() {
   row += ',' + CsvField(Cp437ToUtf8(a.reason));
   row += ',' + CsvField(Cp437ToUtf8(runOptions.observationFile));
   return row;
+}
+
+void StartResultsTable() {
+  LockedAppend table;
+  if (!OpenLockedAppend(kResultsTableFile, AppendStart::kRestart, {}, table)) return;
+  table.text = std::string(kResultsTableHeader) + kRecordEnd;
+  CloseLockedAppend(table);
 }
 
 void AppendResultsRow() {

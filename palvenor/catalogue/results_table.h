@@ -3,8 +3,11 @@
 //
 // RFC 4180: fields separated by commas, a field holding a comma, a double quote or a line end
 // between double quotes (its double quotes doubled), every record ended by CR LF. UTF-8 without a
-// byte order mark (the program's CP437 texts are converted), a point as decimal sign. The header
-// record is written when the file is missing or empty, and with /INIT, which starts it anew.
+// byte order mark (the program's CP437 texts are converted), a point as decimal sign. A text
+// field (the name, the stem, the reason) that starts with "=", "+", "-", "@", a tab or a carriage
+// return, which a spreadsheet would read as a formula, is written with an apostrophe in front
+// ("'=1+2"); numbers are written as they are. The header record is written when the file is
+// missing or empty, and with /INIT, which starts it anew.
 #pragma once
 
 #include <string>
@@ -19,12 +22,15 @@ inline constexpr const char* kResultsTableHeader =
     "object,name,stem,epoch_jd,period_d,period_error_d,scatter,amplitude_mag,degree,"
     "measurements,packets,first_jd,last_jd,U,alternatives_d,period_h,reason,file";
 
-// One field of a record, quoted when it has to be.
+// One text field of a record, protected from spreadsheets and quoted when it has to be.
 std::string CsvField(std::string_view utf8Text);
 
 // The record of the object just analysed, without its line end, from the run-wide records: an
 // object without result has its identification, empty numbers, its reason and its file.
 std::string ResultsTableRow();
+
+// /INIT: palvenor.csv started anew with its header record, whatever the run's object gives.
+void StartResultsTable();
 
 // Appends the record (the header first when the file is new or empty, or with /INIT) to
 // palvenor.csv in the current directory, under the file's lock (files.h).

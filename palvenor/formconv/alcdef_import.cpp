@@ -16,6 +16,7 @@
 #include "palvenor/formconv/measurement_line.h"
 #include "palvenor/formconv/object_block.h"
 #include "palvenor/run/console.h"
+#include "palvenor/run/cp437.h"
 #include "palvenor/run/exit_status.h"
 #include "palvenor/run/fields.h"
 #include "palvenor/run/files.h"
@@ -113,6 +114,7 @@ struct AlcdefWriting {
   std::FILE* output = nullptr;
   std::vector<std::string> console;
   int measurements = 0;  // measurement lines written
+  int controlCharacters = 0;  // in the names and observers written, each written "?"
 };
 
 static std::string Trimmed(std::string_view text) {
@@ -245,11 +247,12 @@ static std::string SelectionText(const AlcdefObject& object, const SessionSelect
   return text;
 }
 
-// "2001-04-02.51": the date of a Julian day with the fraction of the day.
+// "2001-04-02.51": the date of a Julian day with the fraction of the day, cut (not rounded) to
+// hundredths, so that the last moments of a day stay on it (June 30.999 is "06-30.99").
 static std::string DateText(double julianDay) {
   double year = 0, month = 0, day = 0;
   CalendarDate(julianDay, year, month, day);
-  std::string dayText = RealToText(day, 0, 2);
+  std::string dayText = RealToText(std::floor(day * 100) / 100, 0, 2);
   if (day < 10) dayText = "0" + dayText;
   return IntToText(static_cast<int32_t>(year), 0) + "-" + (month < 10 ? "0" : "") +
          IntToText(static_cast<int32_t>(month), 0) + "-" + dayText;
@@ -271,6 +274,24 @@ static double WrittenError(double stated) {
   return stated > 0 ? std::sqrt(stated * stated + kErrorFloor * kErrorFloor) : 0.0;
 }
 
+// A text of the database file as the observation file holds it: "<", ">" and "&" written as
+// their HTML entities, so that a name or an observer reaches the catalogue as text, never as
+// markup (an observation file's own texts may carry markup; a downloaded file's may not); a
+// control character (a NUL byte) is written "?" and counted.
+static std::string MarkupAsText(std::string_view text, int& controlCharacters) {
+  std::string escaped;
+  for (char c : text) {
+    if ((c >= 0 && c < ' ') || c == '\x7F') {
+      escaped += '?';
+      ++controlCharacters;
+    } else if (c == '<') escaped += "&lt;";
+    else if (c == '>') escaped += "&gt;";
+    else if (c == '&') escaped += "&amp;";
+    else escaped += c;
+  }
+  return escaped;
+}
+
 // The symbol number of an observer: its rank among the object's distinct observers, up to 15.
 static uint8_t ObserverSymbol(std::vector<std::string>& observers, const std::string& observer) {
   std::size_t k = 0;
@@ -286,7 +307,8 @@ static void WriteObject(AlcdefWriting& state, const AlcdefObject& object) {
   const std::string name = CutText(object.name, kMaxTextLength - 4);
   const std::string stem = ObjectStem(name);
   state.console.push_back("-> " + name + " - " + stem);
-  WriteObservationLine(state.output, "NOM " + name);
+  WriteObservationLine(state.output,
+                       CutText("NOM " + MarkupAsText(name, state.controlCharacters), kMaxTextLength));
   WriteObservationLine(state.output, "FIS " + stem);
   for (const char* line : kAlcdefSettings) WriteObservationLine(state.output, line);
   if (!object.packedRa.empty()) WriteObservationLine(state.output, "ASC " + object.packedRa);
@@ -300,7 +322,8 @@ static void WriteObject(AlcdefWriting& state, const AlcdefObject& object) {
     const BlockSettings& settings = object.settings[session.block];
     const uint8_t symbol = ObserverSymbol(observers, settings.observer);
     ++packet;
-    WriteObservationLine(state.output, CutText("MES " + settings.observer, kMaxTextLength));
+    const std::string observer = MarkupAsText(settings.observer, state.controlCharacters);
+    WriteObservationLine(state.output, CutText("MES " + observer, kMaxTextLength));
     for (const AlcdefPoint& point : session.points) {
       const double error = WrittenError(point.error);
       statedErrors = statedErrors || error > 0;
@@ -571,7 +594,8 @@ static void HandleLine(AlcdefState& state, const std::string& line) {
 
 // The objects of the file written to `outputName`; false when it cannot be created or written.
 static bool WriteObjects(const std::vector<AlcdefObject>& objects, const std::string& outputName,
-                         std::vector<std::string>& console, int& measurements) {
+                         std::vector<std::string>& console, int& measurements,
+                         int& controlCharacters) {
   AlcdefWriting writing;
   writing.output = CreateFile(outputName);
   if (writing.output == nullptr) return false;
@@ -580,6 +604,7 @@ static bool WriteObjects(const std::vector<AlcdefObject>& objects, const std::st
   const bool closed = std::fclose(writing.output) == 0;
   console = std::move(writing.console);
   measurements = writing.measurements;
+  controlCharacters = writing.controlCharacters;
   return written && closed;
 }
 
@@ -591,7 +616,8 @@ AlcdefOutcome ImportAlcdef(const std::string& inputName, const std::string& outp
     return AlcdefOutcome::kFailed;
   }
   std::fclose(input);
-  const std::string text = ReadForeignText(inputName);
+  const std::string bytes = ReadWholeFile(inputName);
+  const std::string text = IncomingFileText(bytes);
   AlcdefState state;
   std::size_t position = 0;
   std::string line;
@@ -602,8 +628,8 @@ AlcdefOutcome ImportAlcdef(const std::string& inputName, const std::string& outp
     return AlcdefOutcome::kFailed;
   }
   std::vector<std::string> console;
-  int measurements = 0;
-  if (!WriteObjects(state.objects, outputName, console, measurements)) {
+  int measurements = 0, controlCharacters = 0;
+  if (!WriteObjects(state.objects, outputName, console, measurements, controlCharacters)) {
     ConsoleWriteLine("Impossible d'\x82" "crire le fichier " + outputName + ": rien n'est converti");
     RaiseExitStatus(kStatusFailure);
     return AlcdefOutcome::kFailed;
@@ -614,6 +640,13 @@ AlcdefOutcome ImportAlcdef(const std::string& inputName, const std::string& outp
     ConsoleWriteLine(placeholder.keyword + "=" + placeholder.value + " lu comme non donn\x82 (" +
                      Counted(placeholder.blocks, "bloc", "blocs") + ")" +
                      (magnitudes ? ": magnitudes telles qu'\x82" "crites" : ""));
+  }
+  // Names are never changed without a word: the letters that CP437 lacks (an S with a caron in
+  // a UTF-8 name) and the control characters of the texts are written "?", and counted.
+  const int replaced = Cp437LostCharacters(bytes) + controlCharacters;
+  if (replaced > 0) {
+    ConsoleWriteLine("Caract\x8Ares sans \x82quivalent CP437 \x82" "crits \"?\": " +
+                     IntToText(replaced, 0));
   }
   if (measurements == 0) {
     ConsoleWriteLine("Aucune mesure convertie de " + inputName);

@@ -4,7 +4,8 @@
 // taken by its folded first word: NOM opens an object, FMT changes the form, CST the symbol and
 // packet numbers, MES is copied; every other line is a measurement read through the letters of
 // the current form. A measurement whose date or magnitude reads 0 (headers, comments, lines
-// that do not fit the form) is dropped.
+// that do not fit the form) is dropped; one whose date no calendar has, or whose magnitude or
+// error does not fit its columns, is left out and counted on the console.
 #include "palvenor/formconv/form_conversion.h"
 
 #include <algorithm>
@@ -33,6 +34,8 @@ struct FormState {
   uint8_t packet = 1;   // packet number of the measurements
   double defaultError = 0;  // error written when a line gives none (mag)
   int measurements = 0;     // measurement lines written
+  int impossibleDates = 0;  // measurement lines left out for a date no calendar has
+  int outOfColumns = 0;     // and for a magnitude or an error too wide for its columns
 };
 
 // What the form letters read from one measurement line.
@@ -42,6 +45,7 @@ struct MeasurementFields {
   double magnitude = 0;  // (mag)
   double error = 0;      // (mag)
   char flag = 'T';
+  bool impossibleDate = false;  // a calendar date that no calendar has (month 13, February 30)
   long double comparisonSum = 0;  // comparison magnitudes that read as numbers
   int comparisonCount = 0;
 };
@@ -58,16 +62,19 @@ static std::string CleanLine(std::string_view line) {
 }
 
 // The Julian day of a D column: a Julian day, or one less 2440000 (0 < v < 10000), less
-// 2400000 (40000 < v < 60000), or a calendar date YYYYMMDD.ddd (v > 19700101).
-static double DateColumn(double value) {
+// 2400000 (40000 < v < 60000), or a calendar date YYYYMMDD.ddd (v > 19700101), which must be
+// one that a calendar has.
+static double DateColumn(double value, bool& impossible) {
   const long double v = value;
   if (v > 0 && v < 10000) return static_cast<double>(v + 2440000);
   if (v > 40000 && v < 60000) return static_cast<double>(v + 2400000);
   if (v > 19700101) {
-    const long double year = TruncReal(v / 10000);
+    const auto year = static_cast<double>(TruncReal(v / 10000));
     const long double yearMonth = TruncReal(v / 100);
-    return JulianDay(static_cast<double>(year), static_cast<double>(yearMonth - year * 100),
-                     static_cast<double>(v - yearMonth * 100));
+    const auto month = static_cast<double>(yearMonth - year * 100);
+    const auto day = static_cast<double>(v - yearMonth * 100);
+    impossible = impossible || !IsCalendarDate(year, month, day);
+    return JulianDay(year, month, day);
   }
   return value;
 }
@@ -88,7 +95,7 @@ static void ApplyFormLetter(char letter, std::string& line, MeasurementFields& m
   const std::string token = NextWord(line);
   const double value = RealOfText(token);
   switch (letter) {
-    case 'D': m.date = DateColumn(value); break;
+    case 'D': m.date = DateColumn(value, m.impossibleDate); break;
     case 'A': m.year = YearColumn(value); break;
     case 'M': m.month = value; break;
     case 'J': m.day = value; break;
@@ -114,6 +121,7 @@ static void ApplyFormLetter(char letter, std::string& line, MeasurementFields& m
 static bool ReadMeasurement(std::string line, const std::string& form, MeasurementFields& m) {
   for (char letter : form) ApplyFormLetter(letter, line, m);
   if (form.find('D') == std::string::npos) {
+    m.impossibleDate = !IsCalendarDate(m.year, m.month, m.day);
     m.date = static_cast<double>(JulianDay(m.year, m.month, m.day) + m.hours * kDaysPerHour +
                                  m.minutes * kDaysPerMinute + m.seconds * kDaysPerSecond);
   }
@@ -125,13 +133,27 @@ static bool ReadMeasurement(std::string line, const std::string& form, Measureme
   return std::isfinite(m.date) && std::isfinite(m.magnitude) && std::isfinite(m.error);
 }
 
+// A measurement is written within the columns that the reader reads, as /ALCDEF= writes them:
+// a magnitude or an error that 3 decimals would push out of them takes fewer, one that does not
+// fit even so leaves its line out, counted; so does a date that no calendar has.
 static void ConvertMeasurement(const std::string& line, FormState& state, std::FILE* output) {
   MeasurementFields m;
   if (!ReadMeasurement(line, state.form, m)) return;
-  ++state.measurements;
+  if (m.impossibleDate || !InCalendarRange(m.date)) {
+    ++state.impossibleDates;
+    return;
+  }
   const double error = m.error != 0 ? m.error : state.defaultError;
-  WriteObservationLine(output, MeasurementLine(state.symbol, state.packet, m.date, m.flag,
-                                               m.magnitude, error));
+  std::string written;
+  if (!FitsColumnsExactly(m.magnitude, kMagnitudeColumns) ||
+      !FitsColumnsExactly(error, kErrorColumns) ||
+      !ColumnMeasurementLine(state.symbol, state.packet, m.date, m.flag, m.magnitude, error,
+                             written)) {
+    ++state.outOfColumns;
+    return;
+  }
+  ++state.measurements;
+  WriteObservationLine(output, written);
 }
 
 // CST symbol packet: a number whose low byte is 0 leaves its setting as it is.
@@ -187,6 +209,12 @@ void ConvertObservationFormat(const std::string& formCode, const std::string& in
   std::string line;
   std::size_t position = 0;
   while (ReadFormLine(text, position, line)) ConvertLine(line, state, output);
+  if (state.impossibleDates > 0) {
+    ConsoleWriteLine("Dates impossibles, lignes omises: " + IntToText(state.impossibleDates, 0));
+  }
+  if (state.outOfColumns > 0) {
+    ConsoleWriteLine("Mesures hors format, lignes omises: " + IntToText(state.outOfColumns, 0));
+  }
   if (CloseOutputFile(output) && state.measurements == 0) {
     ConsoleWriteLine("Aucune mesure convertie de " + CutText(inputName, kMaxTextLength - 40));
     RaiseExitStatus(kStatusNoResult);

@@ -4,19 +4,6 @@
 #include "palvenor/astro/calendar.h"
 #include "palvenor/astro/text.h"
 
-std::string MeasurementLine(uint8_t symbol, uint8_t packet, double julianDay, char flag,
-                            double magnitude, double error) {
-  double year = 0, month = 0, day = 0;
-  CalendarDate(julianDay, year, month, day);
-  const long double date = static_cast<long double>(year) * 10000 + month * 100 + day;
-  std::string line = IntToText(symbol, 2) + IntToText(packet, 2) + RealToText(static_cast<double>(date), 15, 5);
-  line += ' ';
-  line += flag;
-  line += RealToText(magnitude, 7, 3);
-  if (error != 0) line += RealToText(error, 6, 3);
-  return line;
-}
-
 bool FittedNumberText(double value, int columns, std::string& text) {
   for (int16_t decimals = 3; decimals >= 0; --decimals) {
     const std::string candidate = RealToText(value, 0, decimals);

@@ -140,7 +140,7 @@ CommandLineOutcome HandleArgument(const std::string& platformArgument, RunOption
   }
   if (HandleSwitch(folded, options, object)) return CommandLineOutcome::kGoOn;
   const int32_t number = IntOfText(CutText(folded, kMaxTextLength));
-  options.selectedNumber = static_cast<uint16_t>(number);
+  options.selectedNumber = number;
   options.selectorText = number == 0 ? CutText(folded, kSelectorLength) : std::string();
   options.selectorArgument = CutText(argument, kMaxTextLength);
   return CommandLineOutcome::kGoOn;

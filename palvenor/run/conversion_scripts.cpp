@@ -77,6 +77,12 @@ void WriteConversionScripts() {
   }
 }
 
+void StartConversionScripts() {
+  LockedAppend macro, commands;
+  if (OpenScript(kMacroFile, kMacroFirstLine, macro)) CloseLockedAppend(macro);
+  if (OpenScript(kCommandFile, {}, commands)) CloseLockedAppend(commands);
+}
+
 void CloseMacroScript() {
   LockedAppend macro;
   if (!OpenLockedAppend(kMacroFile, AppendStart::kExisting, {}, macro)) return;

@@ -26,6 +26,10 @@ std::string ConversionScriptLine(const std::string& stem, char letter, int posit
 // /CONV after the analysis: 24 macro lines and 4 command lines for the object of the run.
 void WriteConversionScripts();
 
+// /INIT: both scripts started anew (the macro with its first line), whatever the run's object
+// gives.
+void StartConversionScripts();
+
 // /FINI with /CONV: a tab and "FileExit" at the end of palvenor.wcm, without a line end;
 // nothing when the file does not exist.
 void CloseMacroScript();

@@ -115,6 +115,19 @@ std::string Utf8ToCp437(std::string_view text) {
   return out;
 }
 
+int Cp437LostCharacters(std::string_view bytes) {
+  bytes = bytes.substr(0, bytes.find('\x1A'));
+  if (!IsMultiByteUtf8(bytes)) return 0;
+  int lost = 0;
+  for (std::size_t i = 0; i < bytes.size();) {
+    uint32_t cp = 0;
+    const std::size_t length = DecodeUtf8(bytes, i, cp);
+    if (cp != 0xFEFF && cp != '?' && Cp437Code(cp) == '?') ++lost;
+    i += length;
+  }
+  return lost;
+}
+
 std::string IncomingText(std::string_view text) {
   return IsMultiByteUtf8(text) ? Utf8ToCp437(text) : std::string(text);
 }

@@ -17,3 +17,5 @@ std::string IncomingText(std::string_view text);
 // once for the whole file: a DOS file ends at its Ctrl-Z; UTF-8 with a multi-byte sequence is
 // transcoded without its byte order mark; anything else is CP437 as it stands.
 std::string IncomingFileText(std::string_view bytes);
+// The characters that IncomingFileText(bytes) writes "?" for, having no CP437 code.
+int Cp437LostCharacters(std::string_view bytes);

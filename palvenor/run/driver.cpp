@@ -40,8 +40,15 @@ static void FinishCatalogue() {
   if (runOptions.conversionScripts) CloseMacroScript();
 }
 
-// /INIT: the category files of the catalogue start empty.
-static void StartCatalogue() { ResetCategoryFiles(); }
+// /INIT: every file asked for starts anew, whether the object gives a result or not: the
+// category files empty, the page with its header (and the publications read), the scripts and
+// the table with their first lines. The object's own lines are then appended to them.
+static void StartCatalogue() {
+  ResetCategoryFiles();
+  if (runOptions.html) StartCataloguePage();
+  if (runOptions.conversionScripts) StartConversionScripts();
+  if (runOptions.resultsTable) StartResultsTable();
+}
 
 static void CreateStore() {
   CreateObservationStore(observationStore);
@@ -77,9 +84,10 @@ int RunPalvenor(int argc, char** argv) {
     FinishCatalogue();
     return RunExitStatus();
   }
-  if (runOptions.init) StartCatalogue();
   CreateStore();
-  if (ReadObservationFile() == ReadOutcome::kStopRun) {
+  const ReadOutcome read = ReadObservationFile();
+  if (runOptions.init) StartCatalogue();
+  if (read == ReadOutcome::kStopRun) {
     ReleaseObservationStore(observationStore);
     RaiseExitStatus(kStatusFailure);
     return RunExitStatus();

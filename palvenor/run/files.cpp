@@ -40,7 +40,11 @@ std::string ExistingFileName(const std::string& name) {
 }
 
 std::FILE* OpenForReading(const std::string& name) {
-  return std::fopen(ExistingFileName(name).c_str(), "rb");
+  // A folder opens, but reads as nothing: it is no file to read.
+  const std::string found = ExistingFileName(name);
+  struct stat info;
+  if (::stat(found.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return nullptr;
+  return std::fopen(found.c_str(), "rb");
 }
 
 std::FILE* CreateFile(const std::string& name) { return std::fopen(name.c_str(), "wb"); }
@@ -191,7 +195,12 @@ bool OpenLockedAppend(const std::string& name, AppendStart how, std::string_view
 
 bool CloseLockedAppend(LockedAppend& file) {
   if (file.descriptor < 0) return false;
+  // A text that could not be written whole (a full disk) is taken back out, under the lock, so
+  // that no run's lines are glued to a torn row.
+  struct stat before;
+  const bool sized = ::fstat(file.descriptor, &before) == 0;
   const bool written = WriteAll(file.descriptor, file.text);
+  if (!written && sized) (void)!::ftruncate(file.descriptor, before.st_size);
   // Closing the descriptor releases the lock, after the text is in the file.
   const bool closed = ::close(file.descriptor) == 0;
   file.descriptor = -1;

@@ -16,7 +16,7 @@
 
 // The existing name in the same directory that equals `name` ignoring ASCII case, or `name`.
 std::string ExistingFileName(const std::string& name);
-std::FILE* OpenForReading(const std::string& name);  // nullptr counts as a missing file
+std::FILE* OpenForReading(const std::string& name);  // nullptr (a folder too): a missing file
 std::FILE* CreateFile(const std::string& name);      // created anew (truncated); silent
 // The whole content of a file found as OpenForReading finds it; empty when it is missing.
 std::string ReadWholeFile(const std::string& name);
@@ -55,5 +55,6 @@ enum class AppendStart {
 bool OpenLockedAppend(const std::string& name, AppendStart how, std::string_view start,
                       LockedAppend& file);
 // Writes the run's text at the end of the file in one piece, then releases the lock and
-// closes it; false, said, when the text could not be written.
+// closes it; false, said, when the text could not be written, the file then cut back to where
+// the text began.
 bool CloseLockedAppend(LockedAppend& file);

@@ -96,7 +96,7 @@ static void CitePublications(std::string line) {
 
 // ---- Objects and observers -------------------------------------------------------------------
 
-static void ListObject(uint16_t number, const std::string& name, ReaderState& state) {
+static void ListObject(int32_t number, const std::string& name, ReaderState& state) {
   state.objectList += IntToText(number, 3) + " " + name;
   if (number % 3 == 0) {
     state.objectList += '\n';
@@ -454,7 +454,8 @@ ReadOutcome ReadObservationText(std::string_view fileBytes) {
     }
   }
   if (outcome == ReadOutcome::kRead) {
-    const bool found = runOptions.selectedNumber != 0 && runOptions.selectedNumber <= state.currentObject;
+    const bool found =
+        runOptions.selectedNumber > 0 && runOptions.selectedNumber <= state.currentObject;
     if (state.currentObject == 0 && HoldsAlcdefBlock(text)) {
       SayAlcdefFile();
     } else if (selects && !found) {

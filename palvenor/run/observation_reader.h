@@ -17,7 +17,7 @@
 
 // The settings that hold while the lines of one object are read.
 struct ReaderState {
-  uint16_t currentObject = 0;   // number of NOM lines met so far
+  int32_t currentObject = 0;    // number of NOM lines met so far
   double errorFactor = 0;       // -v right after FSI v, then v or 0 (see the measurement lines)
   double timeOffset = 0;        // added to calendar-dated times (days)
   bool suppressPoints = false;  // SSP: upper-case flags become lower case

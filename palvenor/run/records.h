@@ -100,7 +100,7 @@ struct PublicationTable {
 // The switches of one run.
 struct RunOptions {
   std::string observationFile = "palvenor.obs";  // (80)
-  uint16_t selectedNumber = 0;    // object to analyse, 0 = choose by selectorText
+  int32_t selectedNumber = 0;     // object to analyse, 0 = choose by selectorText
   std::string selectorText;       // (21) folded piece of an object name
   std::string selectorArgument;   // (255) the object selector as typed, to name it when no object matches
   bool autoMode = false;          // /AUTO (the name "auto" is a C++ keyword)

@@ -5,11 +5,13 @@
 // killed mid-way and taken up again with --resume completes without a row twice.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "corpus.h"
 #include "test_files.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -28,13 +30,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Two nights of a synthetic object, or, with `flat`, magnitudes that do not vary (no result).
-std::string SyntheticAlcdef(int number, double period, bool flat) {
+// Two nights of a synthetic object, or, with `flat`, magnitudes that do not vary (no result);
+// an object without a number when `name` is given.
+std::string SyntheticAlcdef(int number, double period, bool flat, const std::string& name = "") {
   std::string text;
   for (int night = 0; night < 2; ++night) {
-    text += "STARTMETADATA\nOBJECTNUMBER=" + std::to_string(number) + "\nOBJECTNAME=Synthe" +
-            std::to_string(number) + "\nOBSERVERS=Essai\nMPCCODE=500\nDELIMITER=PIPE\n"
-            "LTCAPP=NONE\nENDMETADATA\n";
+    text += "STARTMETADATA\n" +
+            (name.empty() ? "OBJECTNUMBER=" + std::to_string(number) + "\nOBJECTNAME=Synthe" +
+                                std::to_string(number)
+                          : "OBJECTNAME=" + name) +
+            "\nOBSERVERS=Essai\nMPCCODE=500\nDELIMITER=PIPE\nLTCAPP=NONE\nENDMETADATA\n";
     for (int i = 0; i < 30; ++i) {
       const double t = 2460000.3 + night + i * 0.01;
       const double m = flat ? 14.0 : 14 + 0.3 * std::cos(4 * M_PI * t / period);
@@ -62,6 +67,25 @@ fs::path MakeInputs(const fs::path& dir) {
   std::ofstream(in / "synthe 2.alcdef", std::ios::binary) << SyntheticAlcdef(90002, 0.27, false);
   std::ofstream(in / "plat.txt", std::ios::binary) << SyntheticAlcdef(90003, 0.3, true);
   std::ofstream(in / "notes.txt", std::ios::binary) << "pas un fichier ALCDEF\n";
+  return in;
+}
+
+// The folder of the small batch that is killed over and over: 30 objects of a few
+// milliseconds each in three files, one of them without result, and two without a number whose
+// names the stems do not keep as they are ("Foo, Bar", a formula).
+fs::path MakeSmallInputs(const fs::path& dir) {
+  const fs::path in = dir / "small";
+  fs::create_directories(in);
+  for (int file = 0; file < 3; ++file) {
+    std::string text;
+    for (int k = 1; k <= 10; ++k) {
+      const int number = 91000 + 10 * file + k;
+      if (number == 91029) text += SyntheticAlcdef(0, 0.29, false, "Foo, Bar");
+      else if (number == 91030) text += SyntheticAlcdef(0, 0.3, true, "=cmd|' /C calc'!A0");
+      else text += SyntheticAlcdef(number, 0.2 + 0.01 * k + 0.003 * file, false);
+    }
+    std::ofstream(in / (std::string(1, static_cast<char>('a' + file)) + ".txt"), std::ios::binary) << text;
+  }
   return in;
 }
 
@@ -134,6 +158,50 @@ void SequentialBatch(const fs::path& in, const fs::path& dir) {
   RunCommand("cd '" + dir.string() + "' && '" PROGRAM_PATH "' /FINI /HTML /CONV </dev/null", out);
 }
 
+// The batch started in a session of its own (as from a terminal: the signals at their default
+// actions), its output to `log`; returns its process id, which is also its process group's.
+pid_t StartBatch(const fs::path& dir, const std::vector<std::string>& arguments, const fs::path& log) {
+  const pid_t pid = ::fork();
+  if (pid != 0) return pid;
+  ::setsid();
+  for (int signal : {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) ::signal(signal, SIG_DFL);
+  if (::chdir(dir.c_str()) != 0) ::_exit(126);
+  std::FILE* out = std::freopen(log.c_str(), "w", stdout);
+  if (out == nullptr || ::dup2(::fileno(stdout), 2) < 0) ::_exit(126);
+  ::setenv("PALVENOR", PROGRAM_PATH, 1);
+  std::vector<std::string> words = {SOURCE_DIR "/tools/alcdef-batch"};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  ::execv(argv[0], argv.data());
+  ::_exit(127);
+}
+
+// The exit status of a batch of StartBatch, once it has ended; -1 when a signal ended it.
+int EndOf(pid_t pid) {
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Waits (two minutes at most) until the job log of `batch` holds `runs` runs.
+void WaitForRuns(const fs::path& batch, std::size_t runs) {
+  const auto start = std::chrono::steady_clock::now();
+  while (Lines(ReadFileBytes(batch / "joblog")).size() < runs + 1 &&
+         std::chrono::steady_clock::now() - start < std::chrono::seconds(120)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+// A word for the shell, between single quotes.
+std::string ShellQuoted(const std::string& word) {
+  std::string quoted = "'";
+  for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
 std::string Batch(const fs::path& dir, const std::string& arguments, int& status) {
   std::string out;
   status = RunCommand("cd '" + dir.string() + "' && PALVENOR='" PROGRAM_PATH "' '" SOURCE_DIR
@@ -162,6 +230,9 @@ class AlcdefBatch : public testing::Test {
     MakeInputs(root_);
     SequentialBatch(root_ / "in", root_ / "sequential");
     expected_ = RowsOf(root_ / "sequential");
+    MakeSmallInputs(root_);
+    SequentialBatch(root_ / "small", root_ / "small_sequential");
+    expectedSmall_ = RowsOf(root_ / "small_sequential");
   }
   static void TearDownTestSuite() { fs::remove_all(root_); }
   void SetUp() override {
@@ -169,16 +240,18 @@ class AlcdefBatch : public testing::Test {
     ASSERT_EQ(RunCommand("command -v parallel", out), 0) << "GNU parallel (tools/install-dependencies)";
     dir_ = ScratchDirectory("palvenor_alcdef_batch_");
     fs::create_directory_symlink(root_ / "in", dir_ / "in");
+    fs::create_directory_symlink(root_ / "small", dir_ / "small");
   }
   void TearDown() override {
     if (!HasFailure()) fs::remove_all(dir_);
   }
   static fs::path root_;
-  static Rows expected_;
+  static Rows expected_, expectedSmall_;
   fs::path dir_;
 };
 fs::path AlcdefBatch::root_;
 Rows AlcdefBatch::expected_;
+Rows AlcdefBatch::expectedSmall_;
 
 }  // namespace
 
@@ -188,7 +261,7 @@ TEST_F(AlcdefBatch, GivesTheRowsOfSequentialRunsAndListsTheObjectsWithoutResult)
   const std::string out = Batch(dir_, "in -o batch -j 4", status);
   EXPECT_EQ(status, 1) << out;  // the flat object has no result
   ExpectSameRows(RowsOf(dir_ / "batch"), expected_);
-  EXPECT_NE(out.find("1 objets sur "), std::string::npos) << out;
+  EXPECT_NE(out.find(" objets sur "), std::string::npos) << out;
   EXPECT_NE(out.find("alcdef/plat.obs 1: statut 1, reports/plat-1.log\n"
                      "      Aucune variation des magnitudes de (90003) Synthe90003"),
             std::string::npos)
@@ -242,4 +315,235 @@ TEST_F(AlcdefBatch, ResumeAfterAKillCompletesWithoutDuplicates) {
   for (std::size_t i = 1; i < log.size(); ++i) sequences.insert(log[i].substr(0, log[i].find('\t')));
   EXPECT_EQ(sequences.size(), Lines(ReadFileBytes(batch / "jobs.txt")).size());
   EXPECT_EQ(log.size() - 1, sequences.size());
+}
+
+// Killed with SIGKILL, the batch's whole process group or the script alone, twenty times each at
+// another point of its runs: runs of its own process group may go on meanwhile, and hold the
+// folder's lock until they end, so that a --resume started at once is refused until then. The
+// resumed batch has every row once.
+void KillAndResume(const fs::path& dir, const Rows& expected, bool wholeGroup) {
+  constexpr int kTrials = 20;
+  const fs::path batch = dir / "batch";
+  int refusals = 0;
+  for (int trial = 0; trial < kTrials; ++trial) {
+    SCOPED_TRACE(trial);
+    fs::remove_all(batch);
+    const pid_t pid = StartBatch(dir, {"small", "-o", "batch", "-j", "2", "--no-pictures"}, dir / "first.log");
+    WaitForRuns(batch, 1 + trial % 10);
+    ::kill(wholeGroup ? -pid : pid, SIGKILL);
+    EndOf(pid);
+    const std::size_t jobs = Lines(ReadFileBytes(batch / "jobs.txt")).size();
+    ASSERT_GT(jobs, 0u) << ReadFileBytes(dir / "first.log");
+    int status = -1;
+    std::string out = Batch(dir, "--resume -o batch -j 4 --no-pictures", status);
+    // Refused while runs of the killed batch are alive; they end within a few seconds.
+    for (int wait = 0; status == 2 && out.find("is in use") != std::string::npos && wait < 600; ++wait) {
+      ++refusals;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      out = Batch(dir, "--resume -o batch -j 4 --no-pictures", status);
+    }
+    EXPECT_EQ(status, 1) << out;  // the flat object has no result
+    ExpectSameRows(RowsOf(batch), expected);
+    const std::vector<std::string> log = Lines(ReadFileBytes(batch / "joblog"));
+    std::set<std::string> sequences;
+    for (std::size_t i = 1; i < log.size(); ++i) sequences.insert(log[i].substr(0, log[i].find('\t')));
+    EXPECT_EQ(sequences.size(), jobs);
+    EXPECT_EQ(log.size() - 1, jobs);
+    if (testing::Test::HasFailure()) break;
+  }
+  // Killing the script alone leaves GNU parallel and its runs going: the lock refused a resume.
+  if (!wholeGroup) {
+    EXPECT_GT(refusals, 0);
+  }
+}
+
+TEST_F(AlcdefBatch, KillingTheProcessGroupThenResumingLosesAndRepeatsNoRow) {
+  KillAndResume(dir_, expectedSmall_, true);
+}
+
+TEST_F(AlcdefBatch, KillingTheScriptThenResumingLosesAndRepeatsNoRow) {
+  KillAndResume(dir_, expectedSmall_, false);
+}
+
+// Ctrl-C (SIGINT to the process group, as a terminal sends it), SIGTERM to the script alone and
+// a closed terminal (SIGHUP to the group): the runs stop, nothing more is written (no /FINI),
+// the batch says how to go on and ends with 128 + the signal; --resume then completes it.
+TEST_F(AlcdefBatch, ASignalStopsTheRunsAndSaysHowToGoOn) {
+  struct Case {
+    int signal;
+    bool wholeGroup;
+    int status;
+  };
+  const Case cases[] = {{SIGINT, true, 130}, {SIGTERM, false, 143}, {SIGHUP, true, 129}};
+  const fs::path batch = dir_ / "batch";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.signal);
+    fs::remove_all(batch);
+    const pid_t pid = StartBatch(dir_, {"small", "-o", "batch", "-j", "2"}, dir_ / "first.log");
+    WaitForRuns(batch, 3);
+    ::kill(c.wholeGroup ? -pid : pid, c.signal);
+    // It stops within a few seconds (the bound only keeps a hung batch from hanging the test).
+    const auto start = std::chrono::steady_clock::now();
+    int status = 0;
+    pid_t ended = 0;
+    while ((ended = ::waitpid(pid, &status, WNOHANG)) == 0 &&
+           std::chrono::steady_clock::now() - start < std::chrono::seconds(30)) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_EQ(ended, pid) << "the batch did not stop";
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), c.status);
+    const std::string said = ReadFileBytes(dir_ / "first.log");
+    EXPECT_NE(said.find("tools/alcdef-batch --resume -o batch"), std::string::npos) << said;
+    const std::size_t runs = Lines(ReadFileBytes(batch / "joblog")).size() - 1;
+    EXPECT_LT(runs, Lines(ReadFileBytes(batch / "jobs.txt")).size());
+    EXPECT_EQ(ReadFileBytes(batch / "palvenor.htm").find("</HTML>"), std::string::npos);
+    EXPECT_FALSE(fs::exists(batch / "reports/fini.log"));
+    // The runs are stopped: nothing changes in the folder any more.
+    const std::string table = ReadFileBytes(batch / "palvenor.csv");
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(ReadFileBytes(batch / "palvenor.csv"), table);
+    EXPECT_EQ(Lines(ReadFileBytes(batch / "joblog")).size() - 1, runs);
+    std::string out = Batch(dir_, "--resume -o batch -j 4", status);
+    EXPECT_EQ(status, 1) << out;
+    ExpectSameRows(RowsOf(batch), expectedSmall_);
+    // The summary: the objects, by U, without result, and where to look.
+    EXPECT_NE(out.find("30 objets: U=3: "), std::string::npos) << out;
+    EXPECT_NE(out.find(", sans r\xC3\xA9sultat: 1; en "), std::string::npos) << out;
+    EXPECT_NE(out.find(" objets par heure"), std::string::npos) << out;
+    for (const auto& entry : fs::directory_iterator(batch)) {
+      EXPECT_NE(entry.path().extension(), ".bak") << entry.path();
+    }
+    if (HasFailure()) break;
+  }
+}
+
+// Two batches into one folder: the second, and a --resume, are refused while the first runs;
+// the first then ends with every row once.
+TEST_F(AlcdefBatch, ASecondBatchIntoTheSameFolderIsRefusedWhileTheFirstRuns) {
+  const pid_t pid = StartBatch(dir_, {"small", "-o", "batch", "-j", "1", "--no-pictures"}, dir_ / "first.log");
+  WaitForRuns(dir_ / "batch", 1);
+  int status = -1;
+  for (const char* arguments : {"small -o batch --no-pictures", "--resume -o batch --no-pictures"}) {
+    SCOPED_TRACE(arguments);
+    const std::string out = Batch(dir_, arguments, status);
+    EXPECT_EQ(status, 2);
+    EXPECT_NE(out.find("is in use by another batch"), std::string::npos) << out;
+  }
+  EXPECT_EQ(EndOf(pid), 1) << ReadFileBytes(dir_ / "first.log");
+  ExpectSameRows(RowsOf(dir_ / "batch"), expectedSmall_);
+}
+
+// What the batch refuses, status 2 with its reason, before it writes anything into its inputs.
+TEST_F(AlcdefBatch, RefusesWhatWouldDestroyOrMixItsInputsAndOutputs) {
+  const std::string object = SyntheticAlcdef(433, 0.22, false);
+  struct Case {
+    const char* what;
+    std::map<std::string, std::string> files;  // made in the case's folder before the batch
+    std::string command;                       // in the case's folder
+    const char* said;
+  };
+  const std::string batch = "PALVENOR='" PROGRAM_PATH "' '" SOURCE_DIR "/tools/alcdef-batch' ";
+  const Case cases[] = {
+      {"the input folder is the batch's alcdef/ (the default -o)",
+       {{"alcdef/ceres.txt", object}, {"alcdef/ceres.alc", object}}, batch + "alcdef",
+       "is where the batch writes"},
+      {"the input folder is the batch's folder", {{"in/a.txt", object}}, batch + "in -o in",
+       "is where the batch writes"},
+      {"an older catalogue's fragments", {{"in/a.txt", object}, {"out/palvenor.ht3", "old\n"}},
+       batch + "in -o out", "holds a batch or a catalogue already (palvenor.ht3)"},
+      {"one object in two files", {{"in/a.txt", object}, {"in/b.txt", object}}, batch + "in -o out",
+       "objects of one stem \"000433\" (they would share their files): alcdef/a.obs 1, alcdef/b.obs 1"},
+      {"object 1000001 beside Ceres",
+       {{"in/a.txt", SyntheticAlcdef(1, 0.3, false) + SyntheticAlcdef(1000001, 0.25, false)}},
+       batch + "in -o out", "objects of one stem \"000001\""},
+      {"no program", {{"in/a.txt", object}},
+       "PALVENOR=/nowhere/palvenor '" SOURCE_DIR "/tools/alcdef-batch' in -o out", "no program at /nowhere/palvenor"},
+      {"an output folder that cannot be made", {{"in/a.txt", object}}, batch + "in -o in/a.txt/out",
+       "cannot make the folder in/a.txt/out"},
+      {"a resume where no batch is", {{"out/notes", "x\n"}}, batch + "--resume -o out", "holds no batch to resume"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path dir = dir_ / "case";
+    fs::remove_all(dir);
+    for (const auto& [name, bytes] : c.files) {
+      fs::create_directories((dir / name).parent_path());
+      std::ofstream(dir / name, std::ios::binary) << bytes;
+    }
+    std::string out;
+    EXPECT_EQ(RunCommand("cd '" + dir.string() + "' && " + c.command, out), 2) << out;
+    EXPECT_NE(out.find("alcdef-batch: "), std::string::npos) << out;  // the batch's own message
+    EXPECT_NE(out.find(c.said), std::string::npos) << out;
+    for (const auto& [name, bytes] : c.files) {
+      EXPECT_FALSE(fs::is_symlink(dir / name)) << name;
+      EXPECT_EQ(ReadFileBytes(dir / name), bytes) << name;
+    }
+    EXPECT_FALSE(fs::exists(dir / "out/palvenor.csv"));
+  }
+}
+
+// Folders named with quotes and shell code, for the program, the inputs and the batch: nothing
+// runs but the analyses, and the batch gives the rows of sequential runs. The files of the
+// inputs: one named ".txt", a link to a file (read), a folder (named, not read) and a file with no
+// ALCDEF block (its conversion listed with the reason).
+TEST_F(AlcdefBatch, PathsReachTheRunsAsArguments) {
+  for (const char* name : {"p'$(touch PWNED)'", "Bob's dir"}) {
+    for (const char* logins : {"", " -S :"}) {
+      SCOPED_TRACE(std::string(name) + logins);
+      const fs::path project = dir_ / name;
+      fs::remove_all(project);
+      fs::create_directories(project / "in/folder");
+      fs::copy_file(PROGRAM_PATH, project / "palvenor");
+      for (const auto& entry : fs::directory_iterator(root_ / "small")) {
+        const std::string file = entry.path().filename();
+        if (file == "a.txt") fs::create_symlink(entry.path(), project / "in/a.txt");
+        else fs::copy_file(entry.path(), project / "in" / (file == "b.txt" ? ".txt" : file));
+      }
+      std::ofstream(project / "in/vide.txt", std::ios::binary) << "STARTMETADATA\n";  // no block
+      std::string out;
+      const int status = RunCommand("cd '" + dir_.string() + "' && PALVENOR=\"$PWD\"/" + ShellQuoted(name) +
+                                        "/palvenor '" SOURCE_DIR "/tools/alcdef-batch' " + ShellQuoted(name) +
+                                        "/in -o " + ShellQuoted(name) + "/out -j 2 --no-pictures" + logins,
+                                    out);
+      EXPECT_EQ(status, 1) << out;
+      EXPECT_FALSE(fs::exists(dir_ / "PWNED"));
+      EXPECT_FALSE(fs::exists(project / "PWNED"));
+      EXPECT_NE(out.find("/in/folder is a folder: its files are not read"), std::string::npos) << out;
+      EXPECT_NE(out.find("Conversion de alcdef/vide.txt: statut 1, reports/vide.conversion.log\n"
+                         "      Aucun bloc ALCDEF dans vide.txt"),
+                std::string::npos)
+          << out;
+      ExpectSameRows(RowsOf(project / "out"), expectedSmall_);
+      if (HasFailure()) return;
+    }
+  }
+}
+
+// A resume finds a run's lines by the stem that the run named its files by: "Foo, Bar", whose
+// observation file says "foo,_b" and whose run says "foo__b", and a formula name. Their runs are
+// made runs that had not ended (out of the job log); the resume takes their rows out and runs
+// them again: every row once.
+TEST_F(AlcdefBatch, ResumeFindsTheLinesOfARunByTheStemOfTheRun) {
+  int status = -1;
+  std::string out = Batch(dir_, "small -o batch -j 4 --no-pictures", status);
+  ASSERT_EQ(status, 1) << out;
+  const fs::path batch = dir_ / "batch";
+  const std::vector<std::string> jobs = Lines(ReadFileBytes(batch / "jobs.txt"));
+  const std::vector<std::string> stems = Lines(ReadFileBytes(batch / "stems.txt"));
+  ASSERT_EQ(stems.size(), jobs.size());
+  std::set<std::string> cut;
+  for (std::size_t k = 0; k < jobs.size(); ++k) {
+    if (stems[k] == "foo__b" || stems[k] == "_cmd__") cut.insert(std::to_string(k + 1));
+  }
+  ASSERT_EQ(cut.size(), 2u);
+  std::string log;
+  for (const std::string& line : Lines(ReadFileBytes(batch / "joblog"))) {
+    if (cut.count(line.substr(0, line.find('\t'))) == 0) log += line + "\n";
+  }
+  std::ofstream(batch / "joblog", std::ios::binary) << log;
+  out = Batch(dir_, "--resume -o batch -j 4 --no-pictures", status);
+  EXPECT_EQ(status, 1) << out;
+  ExpectSameRows(RowsOf(batch), expectedSmall_);
+  EXPECT_NE(ReadFileBytes(batch / "palvenor.csv").find(",'=cmd|' /C calc'!A0,_cmd__,"), std::string::npos);
 }

@@ -150,6 +150,7 @@ TEST(BatchRuns, ExitStatuses) {
   std::ofstream(dir / "mesures.txt", std::ios::binary) << "2452000.5 14.321 0.012\n";
   std::ofstream(dir / "vide.txt", std::ios::binary) << "un en-tete\n";
   std::ofstream(dir / "a.txt", std::ios::binary) << "STARTMETADATA\nOBJECTNUMBER=5\nENDMETADATA\nDATA=2452000.5|14.1\n";
+  fs::create_directory(dir / "dossier");
   struct Case {
     const char* arguments;
     int status;
@@ -172,6 +173,11 @@ TEST(BatchRuns, ExitStatuses) {
       {"/ALCDEF=a.txt", 2, "/ALCDEF=fentr"},
       {"/ALCDEF=a.txt,a.txt", 2, "Fichier de sortie identique au fichier d'entr\xC3\xA9" "e: a.txt"},
       {"/FORM=DVI,mesures.txt,mesures.txt", 2, "Fichier de sortie identique"},
+      {"65537 /AUTO", 2, "Objet introuvable: 65537"},  // not object 1 of a 16-bit count
+      // A folder is no file that can be read.
+      {"/FICH=dossier 1 /AUTO", 2, "Fichier d'observations introuvable: dossier"},
+      {"/FORM=DVI,dossier,sortie.obs", 2, "Fichier introuvable ou illisible: dossier"},
+      {"/ALCDEF=dossier,sortie.obs", 2, "Fichier ALCDEF introuvable ou illisible: dossier"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments);
@@ -275,5 +281,31 @@ TEST(BatchRuns, RunsStartedTogetherLoseNothing) {
     }
     if (HasFailure()) break;
   }
+  fs::remove_all(dir);
+}
+
+// A disk that fills up during the table's append (a file-size limit stands for it here): the
+// run says so and ends with 2, and the table is cut back to where the row began, so that the
+// next run's row starts on a line of its own.
+TEST(BatchRuns, AFailedAppendLeavesNoPieceOfItsRow) {
+  const fs::path dir = ScratchDirectory("palvenor_full_");
+  std::ofstream(dir / "palvenor.obs", std::ios::binary) << SmallObject(1);
+  std::string output;
+  ASSERT_EQ(RunIn(dir, "1 /AUTO /CSV", output), 0) << output;
+  const std::string start = ReadFileBytes(dir / "palvenor.csv");  // the header and a row
+  const std::string row = start.substr(start.find("\r\n") + 2);
+  ASSERT_GT(row.size(), 40u);
+  // The table filled up to 40 bytes below the limit of 4 KiB: the next row does not fit.
+  const std::string filler = "0,pad" + std::string(15, ',');
+  const std::string table = start + filler + std::string(4096 - 40 - start.size() - filler.size() - 2, 'x') + "\r\n";
+  std::ofstream(dir / "palvenor.csv", std::ios::binary) << table;
+  const int status = RunCommand("cd '" + dir.string() + "' && bash -c \"trap '' XFSZ; ulimit -f 4; exec '" PROGRAM_PATH
+                                "' 1 /AUTO /CSV </dev/null\"",
+                                output);
+  EXPECT_EQ(status, 2) << output;
+  EXPECT_TRUE(NotWritten(output).count("palvenor.csv")) << output;
+  EXPECT_EQ(ReadFileBytes(dir / "palvenor.csv"), table);
+  ASSERT_EQ(RunIn(dir, "1 /AUTO /CSV", output), 0) << output;
+  EXPECT_EQ(ReadFileBytes(dir / "palvenor.csv"), table + row);
   fs::remove_all(dir);
 }

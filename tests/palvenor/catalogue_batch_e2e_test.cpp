@@ -143,26 +143,47 @@ TEST(CatalogueBatch, ThreeObjectsInitPlainFini) {
   std::filesystem::remove_all(dir);
 }
 
-TEST(CatalogueBatch, RunsWithoutAnalysisWriteNoRowAndNoScript) {
+// /INIT starts every file it is asked for whatever its object gives: a run without analysis
+// leaves no row of an older catalogue, its page and scripts hold their first lines only, and
+// /FINI closes each once.
+TEST(CatalogueBatch, RunsWithoutAnalysisStartEveryFileAndWriteNoRow) {
   const std::filesystem::path dir =
       std::filesystem::temp_directory_path() / ("catalogue_none_" + std::to_string(::getpid()));
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  std::ofstream(dir / "palvenor.obs", std::ios::binary)
-      << "NOM 433 Eros\r\nFIS eros\r\nPMA\r\n" + Night(3, 0.8, 12, 0.2194, 11.8, 0.1, ' ', 1) +
-             "NOM 1 Ceres\r\nFIS ceres\r\n";
-  std::ofstream(dir / "palvenor.ht3") << "   <TR>\n";
-  EXPECT_EQ(RunPalvenorIn(dir, "1 /INIT /HTML /CONV /AUTO"), 1);  // "/AUTO pas admis"
-  EXPECT_EQ(RunPalvenorIn(dir, "2 /INIT /HTML /CONV /AUTO"), 1);  // no measurement
-  EXPECT_EQ(RunPalvenorIn(dir, "/FINI /HTML /CONV"), 0);          // nothing to close but the fragments
-  EXPECT_FALSE(std::filesystem::exists(dir / "palvenor.htm"));
-  EXPECT_FALSE(std::filesystem::exists(dir / "palvenor.wcm"));
-  EXPECT_FALSE(std::filesystem::exists(dir / "palvenor.cnv"));
-  for (int c = 0; c <= 8; ++c) {
-    const std::filesystem::path fragment = dir / ("palvenor.ht" + std::to_string(c));
-    ASSERT_TRUE(std::filesystem::exists(fragment)) << c;  // /INIT emptied all nine
-    EXPECT_EQ(std::filesystem::file_size(fragment), 0u) << c;
+  const std::string page = "<HTML>\n<BODY>\n<TABLE BORDER=1 COLS=7 WIDTH=\"100%\">\n";
+  const std::string macro = "\tApplication (Presentations; \"Presentations\"; Default!; \"FR\")\n";
+  struct Case {
+    const char* object;
+    const char* said;
+  };
+  const Case cases[] = {{"1", "/AUTO pas admis"}, {"2", "Aucune mesure"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.object);
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "palvenor.obs", std::ios::binary)
+        << "NOM 433 Eros\r\nFIS eros\r\nPMA\r\n" + Night(3, 0.8, 12, 0.2194, 11.8, 0.1, ' ', 1) +
+               "NOM 1 Ceres\r\nFIS ceres\r\n";
+    // An older catalogue's files, each with a row.
+    for (const char* name : {"palvenor.htm", "palvenor.wcm", "palvenor.cnv", "palvenor.csv", "palvenor.ht3"}) {
+      std::ofstream(dir / name, std::ios::binary) << "   <TR>\nold row\n";
+    }
+    EXPECT_EQ(RunPalvenorIn(dir, std::string(c.object) + " /INIT /HTML /CONV /CSV /AUTO"), 1);
+    EXPECT_NE(ReadFileBytes(dir / "runs.log").find(c.said), std::string::npos);
+    EXPECT_EQ(ReadFileBytes(dir / "palvenor.htm"), page);
+    EXPECT_EQ(ReadFileBytes(dir / "palvenor.wcm"), macro);
+    EXPECT_EQ(ReadFileBytes(dir / "palvenor.cnv"), "");
+    const std::vector<std::string> table = Lines(ReadFileBytes(dir / "palvenor.csv"));
+    ASSERT_EQ(table.size(), 2u);  // the header and the object's row without numbers
+    EXPECT_EQ(table[0].rfind("object,name,stem,", 0), 0u);
+    EXPECT_EQ(table[1].rfind(std::string(c.object) + ",", 0), 0u);
+    for (int k = 0; k <= 8; ++k) {
+      const std::filesystem::path fragment = dir / ("palvenor.ht" + std::to_string(k));
+      ASSERT_TRUE(std::filesystem::exists(fragment)) << k;  // /INIT emptied all nine
+      EXPECT_EQ(std::filesystem::file_size(fragment), 0u) << k;
+    }
+    EXPECT_EQ(RunPalvenorIn(dir, "/FINI /HTML /CONV"), 0);
+    EXPECT_EQ(ReadFileBytes(dir / "palvenor.htm"), page + "</TABLE>\n</BODY>\n</HTML>");
+    EXPECT_EQ(ReadFileBytes(dir / "palvenor.wcm"), macro + "\tFileExit");
   }
-  EXPECT_NE(ReadFileBytes(dir / "runs.log").find("/AUTO pas admis"), std::string::npos);
   std::filesystem::remove_all(dir);
 }

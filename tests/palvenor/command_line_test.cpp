@@ -107,9 +107,11 @@ TEST(ParseCommandLine, ObservationFile) {
 }
 
 TEST(ParseCommandLine, ObjectSelector) {
-  struct Case { std::vector<std::string> arguments; uint16_t number; const char* text; };
+  struct Case { std::vector<std::string> arguments; int32_t number; const char* text; };
   const Case cases[] = {
       {{"3"}, 3, ""},
+      {{"65537"}, 65537, ""},                         // numbers are not cut to 16 bits
+      {{"1000001"}, 1000001, ""},
       {{"eros"}, 0, "EROS"},
       {{"c\xC3\xA9r\xC3\xA8s"}, 0, "CERES"},         // UTF-8 accents fold too
       {{"c\x82r\x8As"}, 0, "CERES"},                  // CP437 argument

@@ -245,4 +245,25 @@ TEST(ResultsTable, FieldsAreQuotedWhereRfc4180AsksForIt) {
   for (const Case& c : cases) EXPECT_EQ(CsvField(c.text), c.field) << c.text;
 }
 
+// A text that a spreadsheet would read as a formula starts with an apostrophe, then is quoted
+// as any other.
+TEST(ResultsTable, FormulasAreWrittenAsText) {
+  struct Case {
+    const char* text;
+    const char* field;
+  };
+  const Case cases[] = {
+      {"=cmd|' /C calc'!A0", "'=cmd|' /C calc'!A0"},
+      {"+1", "'+1"},
+      {"-2+3", "'-2+3"},
+      {"@SUM(A1)", "'@SUM(A1)"},
+      {"\t=1", "'\t=1"},
+      {"\r=1", "\"'\r=1\""},
+      {"=A1,B1", "\"'=A1,B1\""},
+      {"1=1", "1=1"},
+      {"Eros-Amor", "Eros-Amor"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(CsvField(c.text), c.field) << c.text;
+}
+
 }  // namespace

@@ -168,6 +168,34 @@ TEST(AlcdefFaults, EveryDataLineIsWrittenRightOrCountedOut) {
   }
 }
 
+// The texts of a database file reach the catalogue as text: "<", ">" and "&" of the object's
+// name and of its observers are written as their entities.
+TEST(AlcdefFaults, MarkupOfTheDatabaseIsWrittenAsText) {
+  const Imported imported =
+      Import(Block("OBJECTNAME=<svg onload=alert(1)>\nOBSERVERS=<script>x</script> & Co\n",
+                   Points(0, 5)));
+  EXPECT_NE(imported.output.find("NOM (433) &lt;svg onload=alert(1)&gt;\r\n"), std::string::npos)
+      << imported.output;
+  EXPECT_NE(imported.output.find("MES &lt;script&gt;x&lt;/script&gt; &amp; Co\r\n"), std::string::npos)
+      << imported.output;
+  EXPECT_EQ(imported.output.find_first_of("<>"), std::string::npos);
+  EXPECT_EQ(imported.measurements.size(), 5u);
+}
+
+// Letters that CP437 lacks and control characters (a NUL byte) in the texts are written "?",
+// and the conversion says how many.
+TEST(AlcdefFaults, CharactersThatCannotBeKeptAreCounted) {
+  const Imported imported = Import(
+      Block(std::string("OBJECTNAME=\xC5\xA0\xC5\xA5\x61stn\xC3\xBD, \xC5\x81.\nOBSERVERS=A") + '\0' + "B\n",
+            Points(0, 5)));
+  EXPECT_NE(imported.output.find("NOM (433) ??astn?, ?.\r\n"), std::string::npos) << imported.output;
+  EXPECT_NE(imported.output.find("MES A?B\r\n"), std::string::npos) << imported.output;
+  EXPECT_EQ(imported.output.find('\0'), std::string::npos);
+  EXPECT_NE(imported.console.find("Caract\x8Ares sans \x82quivalent CP437 \x82" "crits \"?\": 5\n"),
+            std::string::npos)
+      << imported.console;
+}
+
 TEST(AlcdefFaults, LightTimeFlagOnlyForLtcappNone) {
   struct LightTimeCase {
     const char* metadata;  // the LTCAPP line, or none

@@ -357,6 +357,18 @@ TEST(AlcdefSessions, TwentySessionsKeepTheFifteenLargest) {
       << converted.console;
 }
 
+// The session left out is named by its first day, the fraction cut and not rounded: a session
+// that starts a minute before midnight on June 30 is "2020-06-30.99", not "2020-06-31.00".
+TEST(AlcdefSessions, TheSessionsLeftOutAreNamedByADayTheCalendarHas) {
+  std::string input;
+  for (int k = 0; k < 15; ++k) input += Session("A", 2459000.5 + k, 10, 0.006, 10.0 + k);
+  input += Session("A", 2459031.5 - 1.0 / 1440, 5, 0.006, 9.0);  // 2020-06-30 23:59
+  const Converted converted = Import(input);
+  EXPECT_NE(converted.console.find("Sessions au-del\x85 de 15: 2020-06-30.99 (5 mesures)"),
+            std::string::npos)
+      << converted.console;
+}
+
 // 2000 points: 10 sessions of 200 points, one a minute; groups of 2 would leave 1000 points,
 // groups of 3 give 670.
 TEST(AlcdefSessions, TwoThousandPointsAreCombinedWithinTheStore) {

@@ -90,6 +90,20 @@ const FormCase kCases[] = {
     {"UTF-8 text becomes CP437", "DV", "MES J\xC3\xA9r\xC3\xB4me\n", "MES J\x82r\x93me\r\n"},
     {"a magnitude beyond the range of a real drops the line", "DV", "2452000.5 1e999\n", ""},
     {"a date beyond the range of a real drops the line", "DV", "1e999 14.3\n", ""},
+    // The columns that the reader reads: fewer decimals, or the line left out.
+    {"a magnitude below -10 takes 2 decimals", "DV", "2452000.5 -12.6\n",
+     " 1 1 20010401.00000 T -12.60\r\n"},
+    {"a magnitude that 2 decimals cannot hold leaves its line out", "DV", "2452000.5 -12.634\n", ""},
+    {"a magnitude of 1004.5 takes 1 decimal", "DV", "2452000.5 1004.5\n",
+     " 1 1 20010401.00000 T 1004.5\r\n"},
+    {"an error of 12.5 takes 2 decimals", "DVI", "2452000.5 14.3 12.5\n",
+     " 1 1 20010401.00000 T 14.300 12.50\r\n"},
+    {"an error that does not fit leaves its line out", "DVI", "2452000.5 14.3 123.45\n", ""},
+    // Dates that no calendar has.
+    {"month 13", "JMAV", "15 13 2001 14.5\n", ""},
+    {"February 30", "JMAV", "30 02 2001 14.5\n", ""},
+    {"year 99999", "JMAV", "15 03 99999 14.5\n", ""},
+    {"February 30 as a calendar date", "DV", "20010230.5 14.3\n", ""},
 };
 
 TEST(FormConversion, MeasurementLines) {
@@ -97,6 +111,19 @@ TEST(FormConversion, MeasurementLines) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(Convert(c.form, c.input, c.defaultError), c.expected);
   }
+}
+
+// The lines left out are counted on the console, by cause.
+TEST(FormConversion, LinesLeftOutAreCounted) {
+  const std::filesystem::path dir = MakeScratchDirectory();
+  WriteWholeFile(dir / "in.txt", "15 13 2001 14.5\n30 02 2001 14.5\n15 03 2001 -12.634\n15 03 2001 14.5\n");
+  ResetExitStatus();
+  ConsoleCaptureBegin();
+  ConvertObservationFormat("JMAV", (dir / "in.txt").string(), (dir / "out.obs").string(), 1, 1, 0);
+  EXPECT_EQ(ConsoleCaptureEnd(), "Dates impossibles, lignes omises: 2\nMesures hors format, lignes omises: 1\n");
+  EXPECT_EQ(RunExitStatus(), 0);
+  EXPECT_EQ(ReadWholeFile(dir / "out.obs"), " 1 1 20010315.00000 T 14.500\r\n");
+  std::filesystem::remove_all(dir);
 }
 
 // A missing input, or an output that is the input, is said and leaves the output as it was.

@@ -25,7 +25,7 @@ struct ReadResult {
 };
 
 // Reads `text` as an observation file with fresh run-wide records.
-ReadResult ReadText(const std::string& text, uint16_t selected, const std::string& selector = "") {
+ReadResult ReadText(const std::string& text, int32_t selected, const std::string& selector = "") {
   ResetRunRecords();
   CreateObservationStore(observationStore);
   runOptions.selectedNumber = selected;
@@ -408,7 +408,7 @@ TEST(ReadObservationFile, SelectionByNameAndByNumber) {
                                   "NOM 1 C\x82r\x8As", Measurement(1, 1, "2451984.2"),
                                   Measurement(1, 1, "2451984.3"), "NOM 2 Ceres bis",
                                   Measurement(1, 1, "2451984.4")});
-  struct Case { uint16_t number; const char* selector; uint16_t selected; int count;
+  struct Case { int32_t number; const char* selector; int32_t selected; int count;
                 double period; const char* name; };
   const Case cases[] = {
       {0, "CERES", 2, 2, 0.5, "1 C\x82r\x8As"},    // accents fold; first match wins; lines
@@ -433,11 +433,31 @@ TEST(ReadObservationFile, SelectionByNameAndByNumber) {
   }
 }
 
+// Objects are counted beyond 65535: in a file of 65540 objects, object 4 and object 65540 are
+// two objects, and 65541 is none.
+TEST(ReadObservationFile, ObjectsBeyond65535AreCountedOn) {
+  std::string file;
+  for (int k = 1; k <= 65540; ++k) {
+    file += "NOM O" + std::to_string(k) + "\n";
+    if (k == 4) file += Measurement(1, 1, "2451984.1") + "\n";
+    if (k == 65540) file += Measurement(1, 1, "2451984.2") + "\n" + Measurement(1, 1, "2451984.3") + "\n";
+  }
+  struct Case { int32_t number; int count; const char* name; bool found; };
+  const Case cases[] = {{4, 1, "O4", true}, {65540, 2, "O65540", true}, {65541, 0, "", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.number);
+    const ReadResult read = ReadText(file, c.number);
+    EXPECT_EQ(observationStore.count, c.count);
+    EXPECT_EQ(objectInfo.name, c.name);
+    EXPECT_EQ(read.console.rfind("Objet introuvable: " + std::to_string(c.number), 0) == 0, !c.found);
+  }
+}
+
 // A selector that names no object of the file is said, as typed, before the list.
 TEST(ReadObservationFile, ObjectNotFoundIsSaidBeforeTheList) {
   const std::string file = Lines({"NOM 433 Eros", "; NOM Vesta, a comment", "NOM Ceres"});
   const std::string list = "  1 433 Eros" + std::string(13, ' ') + "  2 Ceres" + std::string(16, ' ') + "\n";
-  struct Case { uint16_t number; const char* selector; const char* typed; std::string console; };
+  struct Case { int32_t number; const char* selector; const char* typed; std::string console; };
   const Case cases[] = {
       {0, "ZZZZ", "zzzz", "Objet introuvable: zzzz\n" + list},
       {0, "VESTA", "Vesta", "Objet introuvable: Vesta\n" + list},   // not in a comment line

@@ -213,3 +213,39 @@ TEST(CliEndToEnd, OutputThatCannotBeCreatedOrWritten) {
 }
 
 }  // namespace
+
+// A picture cut short is refused, not drawn black; a picture whose GIF would be written over
+// itself (named x.gif, or with its GIF's name a link to it) is left as it is.
+TEST(CliEndToEnd, CutPicturesAndOutputsOverTheInputAreRefused) {
+  ScratchDirectory dir;
+  const std::string pcx = ReadFile(SOURCE_DIR "/tests/ranvex/fixtures/pcx/im_8bit.pcx");
+  ASSERT_GT(pcx.size(), 200u);
+  WriteFile(dir / "whole.pcx", pcx);
+  WriteFile(dir / "header.pcx", pcx.substr(0, 100));
+  WriteFile(dir / "lines.pcx", pcx.substr(0, 150));  // 55 bytes of lines after the header
+  WriteFile(dir / "x.gif", pcx);
+  WriteFile(dir / "linked.pcx", pcx);
+  std::filesystem::create_symlink("linked.pcx", dir / "linked.gif");
+  struct Case {
+    const char* word;
+    std::string said;
+    int status;
+  };
+  const Case cases[] = {
+      {"whole.pcx", "WHOLE.PCX" + kDone, 0},
+      {"header.pcx", "HEADER.PCX" + kInvalid, 1},
+      {"lines.pcx", "LINES.PCX" + kInvalid, 1},
+      {"x.gif", "X.GIF  Output file is the input file.\r\n", 1},
+      {"linked.pcx", "LINKED.PCX  Output file is the input file.\r\n", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.word);
+    cli_test::RunResult run = RunRanvexIn(dir.path, c.word);
+    EXPECT_EQ(run.output, kVersion + c.said);
+    EXPECT_EQ(run.exitCode, c.status);
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "header.gif"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "lines.gif"));
+  EXPECT_EQ(ReadFile(dir / "x.gif"), pcx);
+  EXPECT_EQ(ReadFile(dir / "linked.pcx"), pcx);
+}

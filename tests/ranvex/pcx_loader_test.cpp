@@ -208,15 +208,28 @@ TEST(PcxLoader, ARunCrossesFromOnePlaneIntoTheNext) {
   FreePicture(picture);
 }
 
-TEST(PcxLoader, AFileEndingEarlyKeepsItsLinesAndZeroTheRest) {
+// A file cut short is refused, wherever the cut falls: inside the header's 128 bytes, in the
+// coded lines, or inside a run.
+TEST(PcxLoader, AFileEndingEarlyIsRefused) {
   const PcxShape shape{8, 1, 4, 3, 4};
-  Bytes file = Concat(PcxHeader(shape), {0x01, 0x02, 0x03, 0x04, 0x05, 0xC9});
-  Picture* picture = LoadBytes(file);
-  ASSERT_NE(picture, nullptr);
-  EXPECT_EQ(MemoryRow(*picture, 0, 2), Bytes({1, 2, 3, 4}));
-  EXPECT_EQ(MemoryRow(*picture, 0, 1), Bytes({5, 0, 0, 0}));  // the run lacks its value byte
-  EXPECT_EQ(MemoryRow(*picture, 0, 0), Bytes({0, 0, 0, 0}));
+  const Bytes whole = Concat(PcxHeader(shape), {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08,
+                                                0xC4, 0x09});
+  Picture* picture = LoadBytes(whole);
+  ASSERT_NE(picture, nullptr);  // the whole file loads
   FreePicture(picture);
+  struct Case {
+    const char* what;
+    std::size_t size;
+  } cases[] = {
+      {"inside the header", 100},
+      {"at the header's end", 128},
+      {"in the second line", 128 + 6},
+      {"between a run and its value", whole.size() - 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(LoadBytes(Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(c.size))), nullptr);
+  }
 }
 
 TEST(PcxLoader, RefusedHeaders) {
