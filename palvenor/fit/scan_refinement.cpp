@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "palvenor/fit/scan_plot.h"
@@ -192,7 +193,18 @@ struct WindowValues {
   std::vector<double> value;
 };
 
-void ScanWindows(const ScanData& data, const ScanGrid& grid, int threads, WindowValues& values) {
+// Appends the pieces of trials first..last, their scatters into out[0..].
+void AddPieces(int32_t first, int32_t last, double* out, std::vector<TrialPiece>& pieces) {
+  for (int64_t start = first; start <= last; start += kPieceTrials) {
+    const int32_t end = static_cast<int32_t>(std::min<int64_t>(last, start + kPieceTrials - 1));
+    pieces.push_back({static_cast<int32_t>(start), end, out + (start - first)});
+  }
+}
+
+// The scatters of the trials of `values.windows`, those of the windows of `earlier` that lie
+// inside them taken over, the others computed. Returns the number computed.
+int64_t ScanWindows(const ScanData& data, const ScanGrid& grid, int threads,
+                    const WindowValues& earlier, WindowValues& values) {
   values.offset.clear();
   std::size_t total = 0;
   for (const TrialWindow& w : values.windows) {
@@ -201,15 +213,25 @@ void ScanWindows(const ScanData& data, const ScanGrid& grid, int threads, Window
   }
   values.value.assign(total, 0);
   std::vector<TrialPiece> pieces;
+  std::size_t e = 0;
   for (std::size_t k = 0; k < values.windows.size(); ++k) {
     const TrialWindow& w = values.windows[k];
-    for (int64_t first = w.first; first <= w.last; first += kPieceTrials) {
-      const int32_t last = static_cast<int32_t>(std::min<int64_t>(w.last, first + kPieceTrials - 1));
-      pieces.push_back({static_cast<int32_t>(first), last,
-                        values.value.data() + values.offset[k] + (first - w.first)});
+    double* out = values.value.data() + values.offset[k];
+    int32_t next = w.first;  // the first trial of the window not yet taken care of
+    for (; e < earlier.windows.size() && earlier.windows[e].first <= w.last; ++e) {
+      const TrialWindow& old = earlier.windows[e];
+      if (old.first < next || old.last > w.last) continue;
+      if (old.first > next) AddPieces(next, old.first - 1, out + (next - w.first), pieces);
+      std::copy_n(earlier.value.begin() + static_cast<std::ptrdiff_t>(earlier.offset[e]),
+                  old.last - old.first + 1, out + (old.first - w.first));
+      next = old.last + 1;
     }
+    if (next <= w.last) AddPieces(next, w.last, out + (next - w.first), pieces);
   }
   ScanScatterPieces(data, grid, pieces, threads);
+  int64_t computed = 0;
+  for (const TrialPiece& piece : pieces) computed += piece.last - piece.first + 1;
+  return computed;
 }
 
 // The best and the local minima of the windows' trials, as the scan of every trial in order
@@ -291,15 +313,15 @@ RefinedScan RefineScan(const ScanData& data, const ScanGrid& grid, int32_t step,
     marked[j] = true;
   }
   marked.back() = true;
-  WindowValues values;
+  WindowValues values, earlier;
   for (;;) {
     values.windows = MarkedWindows(coarse, marked, grid.steps);
-    ScanWindows(data, grid, threads, values);
+    result.fineTrials += ScanWindows(data, grid, threads, earlier, values);
     ++result.passes;
     result.tracker = TrackWindows(grid, values);
     if (!MarkMissed(coarse, units, step, values, result.tracker, marked)) break;
+    std::swap(earlier, values);
   }
-  result.fineTrials = static_cast<int64_t>(values.value.size());
   ScanPlotEnvelope envelope;
   for (std::size_t k = 0; k < values.windows.size(); ++k) {
     const TrialWindow& w = values.windows[k];

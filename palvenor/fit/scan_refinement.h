@@ -54,7 +54,7 @@ struct RefinedScan {
   ScanTracker tracker;       // the best, the minima list and, in window[2], the last trial
   std::string curve;         // the plot's curve of the trials (AddScanPlotTrial, FinishScanPlotTrials)
   int64_t coarseTrials = 0;  // trials of the coarse grid computed
-  int64_t fineTrials = 0;    // trials of the grid computed
+  int64_t fineTrials = 0;    // trials of the grid computed (each once)
   int passes = 0;            // scans of cells (1 when the first choice of cells held)
 };
 

@@ -119,7 +119,7 @@ TEST(FitScanRefinement, SameAnswersAsEveryTrialOnALongSpan) {
     }
     EXPECT_EQ(fast.curve, exact.curve);
     // The point of it: a fraction of the trials.
-    EXPECT_LT(fast.coarseTrials + fast.fineTrials, (int64_t{grid.steps} + 1) / 4);
+    EXPECT_LT(fast.coarseTrials + fast.fineTrials, (int64_t{grid.steps} + 1) / 3);
     ReleaseObservationStore(observationStore);
   }
 }
