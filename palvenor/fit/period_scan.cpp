@@ -128,11 +128,16 @@ static void WriteText(std::FILE* file, const std::string& text) {
   if (file) std::fwrite(text.data(), 1, text.size(), file);
 }
 
-// A long grid from coarse to fine (scan_refinement.h): the same tracker and plot curve, and
-// on a terminal the last progress report only.
+// On a terminal, once the coarse grid is scanned: the first trial and the best coarse point.
+static void ReportCoarseScan(const ScanTrial& first, const ScanTrial& best) {
+  if (ConsoleIsTerminal()) ConsoleWrite(ProgressText(0, first.period, first.scatter, best) + "\r");
+}
+
+// A long grid from coarse to fine (scan_refinement.h): the same tracker and plot curve; on a
+// terminal a progress report after the coarse grid and the last one.
 static ScanTracker RunRefinedTrials(const ScanData& data, const ScanGrid& grid, int32_t step,
                                     std::FILE* plot) {
-  const RefinedScan refined = RefineScan(data, grid, step, scanSettings.threads);
+  const RefinedScan refined = RefineScan(data, grid, step, scanSettings.threads, ReportCoarseScan);
   WriteText(plot, refined.curve);
   const ScanTrial& last = refined.tracker.window[2];
   const std::string progress = ProgressText(grid.steps, last.period, last.scatter, refined.tracker.best);

@@ -298,10 +298,19 @@ int32_t CoarseScanStep(const ScanGrid& grid, int harmonic) {
   return trials;
 }
 
-RefinedScan RefineScan(const ScanData& data, const ScanGrid& grid, int32_t step, int threads) {
+RefinedScan RefineScan(const ScanData& data, const ScanGrid& grid, int32_t step, int threads,
+                       CoarseProgress progress) {
   RefinedScan result;
   CoarseScan coarse;
   ComputeCoarse(data, grid, step, threads, coarse);
+  if (progress) {
+    std::size_t best = 0;
+    for (std::size_t i = 1; i < coarse.value.size(); ++i) {
+      if (coarse.value[i] < coarse.value[best]) best = i;
+    }
+    progress({TrialPeriod(grid, 0), coarse.value[0]},
+             {TrialPeriod(grid, coarse.at[best]), coarse.value[best]});
+  }
   BoundCells(coarse, step);
   result.coarseTrials = static_cast<int64_t>(coarse.at.size());
   const std::vector<UnitTrials> units = PlotUnits(grid);

@@ -58,6 +58,10 @@ struct RefinedScan {
   int passes = 0;            // scans of cells (1 when the first choice of cells held)
 };
 
+// Called once the coarse grid is scanned, with the first trial and the best coarse point.
+using CoarseProgress = void (*)(const ScanTrial& first, const ScanTrial& best);
+
 // The scan of `grid` at the degree of `data`, coarse points every `step` trials (step > 0), on
-// `threads` threads (0: every core).
-RefinedScan RefineScan(const ScanData& data, const ScanGrid& grid, int32_t step, int threads);
+// `threads` threads (0: every core); `progress` may be null.
+RefinedScan RefineScan(const ScanData& data, const ScanGrid& grid, int32_t step, int threads,
+                       CoarseProgress progress = nullptr);
