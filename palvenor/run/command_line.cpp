@@ -54,6 +54,7 @@ static const char* const kUsage[] = {
     "  /CAJU        courbe de lumi\x8Are sans la courbe ajust\x82" "e",
     "  /INCE        graphiques sans barres d'erreur",
     "  /COUL        une plume par observateur",
+    "  /EXACT       recherche de p\x82riode sur chaque essai de la grille (pour comparer)",
     "  /GIF, /PNG, /SVG   extension des images du catalogue (.png sans option)",
     "  /FORM=form,fentr\x82" "e,fsortie   convertir un fichier de mesures en lignes d'observation",
     "  /ALCDEF=fentr\x82" "e,fsortie      convertir un fichier ALCDEF en lignes d'observation",
@@ -86,7 +87,7 @@ static bool HandleSwitch(const std::string& folded, RunOptions& options, ObjectI
       {"/INIT", &RunOptions::init},              {"/FINI", &RunOptions::fini},
       {"/TEXT", &RunOptions::plotTexts},         {"/CAJU", &RunOptions::modelCurve},
       {"/INCE", &RunOptions::errorBars},         {"/COUL", &RunOptions::colour},
-      {"/CSV", &RunOptions::resultsTable},
+      {"/CSV", &RunOptions::resultsTable},       {"/EXACT", &RunOptions::exactScan},
   };
   for (const Toggle& toggle : kToggles) {
     if (folded == toggle.name) {

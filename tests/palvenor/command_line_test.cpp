@@ -57,7 +57,7 @@ TEST(ParseCommandLine, TogglesFlipAtEachOccurrence) {
       {"/INIT", &RunOptions::init, false},       {"/FINI", &RunOptions::fini, false},
       {"/TEXT", &RunOptions::plotTexts, true},   {"/CAJU", &RunOptions::modelCurve, true},
       {"/INCE", &RunOptions::errorBars, true},   {"/COUL", &RunOptions::colour, false},
-      {"/CSV", &RunOptions::resultsTable, false},
+      {"/CSV", &RunOptions::resultsTable, false}, {"/EXACT", &RunOptions::exactScan, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
