@@ -159,10 +159,14 @@ DegreeChoice ChooseSearchDegree(const FitModel& model, const ScanGrid& grid,
     ConsoleWriteLine(DegreeTrialText(trial));
     lastBest = tracker.best.period;
     // A harmonic of little weight may come before a strong one (a curve whose fourth harmonic
-    // is strong and third weak): one degree of too small a gain is passed over, and the next
-    // is judged against the degree taken last, with the gain of both harmonics.
+    // is strong and third weak), and a degree may find its best at a period whose phase the
+    // data do not cover before the next degree finds the period (a slow rotator): one degree of
+    // too small a gain or too little coverage is passed over, and the next is judged against
+    // the degree taken last, with the gain of both harmonics.
     const int passedOver = degree - choice.degree - 1;
-    if (trial.verdict == DegreeVerdict::kSmallGain && passedOver < kPassedOverDegrees) continue;
+    const bool passable = trial.verdict == DegreeVerdict::kSmallGain ||
+                          trial.verdict == DegreeVerdict::kPhaseNotCovered;
+    if (passable && passedOver < kPassedOverDegrees) continue;
     if (trial.verdict != DegreeVerdict::kTaken) break;
     choice.degree = degree;
     choice.tracker = tracker;

@@ -23,8 +23,11 @@
 //    and one barely shorter is not checked by any repetition; a higher degree fits any curve of
 //    one night at such a period).
 // A weak harmonic may come before a strong one (a curve whose fourth harmonic is strong and
-// third weak): one degree that fails only for its small gain is passed over, and the next is
-// judged against the degree taken last, both harmonics together removing 1 - 0.95^2 of f.
+// third weak), and a degree may find its best at a period whose phase the data do not cover
+// before the next degree finds the period (a slow rotator whose third harmonic takes a wrong
+// period, its fourth the right one): one degree that fails only for its small gain or its
+// coverage is passed over, and the next is judged against the degree taken last, both harmonics
+// together removing 1 - 0.95^2 of f.
 // Otherwise the first degree that fails ends the rule; the degree taken last is chosen, and the
 // best period of its scan is the scan's result. The console shows one line per degree tried and
 // the degree chosen.
@@ -50,7 +53,7 @@
 inline constexpr int kMaxChosenDegree = 6;
 inline constexpr double kHarmonicSignificance = 0.001;  // p below it: the harmonics are real
 inline constexpr double kScatterGainNeeded = 0.05;  // the share of f each harmonic must remove
-inline constexpr int kPassedOverDegrees = 1;  // degrees of too small a gain that may be passed over
+inline constexpr int kPassedOverDegrees = 1;  // degrees of too small a gain or coverage that may be passed over
 inline constexpr int kCoveredBinsNeeded = 16;  // of the 20 bins of FoldedCoverage: 80 %
 inline constexpr double kRepeatedCycles = 1.2;  // cycles the span of the measurements must hold
 

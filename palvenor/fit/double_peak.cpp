@@ -78,8 +78,8 @@ double DoubledWhenSingleMaximum(double scanned) {
   const double doubled = 2 * scanned;
   // On a screen the scan's last progress report stays above the message.
   if (ConsoleIsTerminal()) ConsoleWriteLine();
-  ConsoleWriteLine("Un seul maximum par cycle \x85 " + RealToText(scanned, 0, 8) +
-                   ": p\x82riode doubl\x82" "e");
+  const std::string single = "Un seul maximum par cycle \x85 " + RealToText(scanned, 0, 8);
+  ConsoleWriteLine(single + ": p\x82riode doubl\x82" "e");
   SolveAtPeriod(model, observationStore, doubled, coefficientTable, covarianceMatrix);
   return doubled;
 }

@@ -8,7 +8,9 @@
 // cyclic strict minima of the magnitude; a flat curve has none). With exactly one, the period
 // is doubled, and the fit starts from the least-squares solution of the search degree at the
 // doubled period, written where the scan leaves the solution of its last trial (entries
-// 1..Z + 2H of the coefficient table and the covariance matrix). Otherwise nothing changes.
+// 1..Z + 2H of the coefficient table and the covariance matrix). Otherwise nothing changes. The run
+// does not call it on a best period at the edge of the range searched (the period may lie
+// beyond it: doubling it says nothing).
 #pragma once
 
 #include <vector>
@@ -40,6 +42,6 @@ void SampleModelCycle(const FitModel& model, const CoefficientTable& table,
 int CurveMaxima(const FitModel& model, const CoefficientTable& table);
 
 // The rule on the selected object after the scan: returns `scanned`, or twice it when the
-// curve of the search degree has a single maximum there; then the console says so in one line
-// and the coefficient table and covariance matrix hold the solution at the doubled period.
+// curve of the search degree has a single maximum there; then the coefficient table and covariance matrix hold the solution at the doubled period. The
+// console says in one line what was done with a single maximum.
 double DoubledWhenSingleMaximum(double scanned);

@@ -8,6 +8,7 @@
 #include "palvenor/fit/double_peak.h"
 #include "palvenor/fit/f_test.h"
 #include "palvenor/fit/fit_records.h"
+#include "palvenor/fit/held_out_prediction.h"
 #include "palvenor/fit/least_squares.h"
 #include "palvenor/fit/phase_coverage.h"
 
@@ -128,13 +129,33 @@ static double ProminentRise(const FitModel& model, const PeriodFit& fit, double 
 
 static bool RoomFor(const PeriodFit& larger) { return larger.points > larger.unknowns + 1; }
 
+// The share of the kCoverageBins bins of phase of `period` in which both halves of the cycle of
+// twice the period hold a measurement of the shape fit.
+static double HalvesObservedShare(const ObservationStore& store, double epoch, double period) {
+  bool seen[2][kCoverageBins] = {};
+  for (int i = 1; i <= store.count; ++i) {
+    if (store.observation[i].flag == 'X') continue;
+    const double cycles = (store.observation[i].time - epoch) / (2 * period);
+    const double phase = cycles - std::floor(cycles);  // 0..1 of the cycle of 2P
+    if (!std::isfinite(phase)) continue;
+    const int half = phase < 0.5 ? 0 : 1;
+    const int bin = std::clamp(static_cast<int>((2 * phase - half) * kCoverageBins), 0, kCoverageBins - 1);
+    seen[half][bin] = true;
+  }
+  int both = 0;
+  for (int b = 0; b < kCoverageBins; ++b) both += seen[0][b] && seen[1][b];
+  return static_cast<double>(both) / kCoverageBins;
+}
+
 HalfAndDouble TestHalfAndDouble(const FitModel& fitted, const ObservationStore& store,
                                 double period, double amplitude) {
   HalfAndDouble result;
   FitModel model = fitted;
   model.shift = 0;
   model.degree = std::clamp(model.degree, 1, kMostHarmonics);
+  const HeldOutFolds folds = MakeHeldOutFolds(store);
   const PeriodFit atPeriod = FitAtPeriod(model, store, period);
+  const PredictionScore predictedAtPeriod = PredictHeldOut(model, store, period, folds);
   result.scatter = ScatterOf(atPeriod);
   result.maxima = ProminentMaxima(model, atPeriod.table, ProminentRise(model, atPeriod, amplitude));
   const bool large = std::fabs(amplitude) >= kBimodalAmplitude;
@@ -151,7 +172,7 @@ HalfAndDouble TestHalfAndDouble(const FitModel& fitted, const ObservationStore& 
         halved.degree > 0 ? ProminentMaxima(halved, atHalf.table, ProminentRise(halved, atHalf, amplitude)) : 0;
     half.probability = NestedFTestProbability(atHalf.sum, atHalf.unknowns, atPeriod.sum,
                                               atPeriod.unknowns, atPeriod.points);
-    if (half.probability < kHalfExcludedProbability) {
+    if (PredictsBetter(predictedAtPeriod, PredictHeldOut(halved, store, half.period, folds))) {
       half.verdict = OtherPeriodVerdict::kExcludedByData;
     } else if (large && half.maxima <= 1) {
       half.verdict = OtherPeriodVerdict::kExcludedByShape;
@@ -170,14 +191,17 @@ HalfAndDouble TestHalfAndDouble(const FitModel& fitted, const ObservationStore& 
     twice.maxima = ProminentMaxima(doubled, atDouble.table, ProminentRise(doubled, atDouble, amplitude));
     twice.probability = NestedFTestProbability(atPeriod.sum, atPeriod.unknowns, atDouble.sum,
                                                atDouble.unknowns, atDouble.points);
-    twice.halvesDiffer = HalvesDifference(doubled, atDouble);
-    const bool alikeHalves =
-        FoldedCoverage(store, model.epoch, twice.period).covered >= kDoubleCoveredShare &&
-        twice.halvesDiffer <= kAlikeHalvesShare * std::fabs(amplitude);
-    if (twice.probability < kDoubleBetterProbability && twice.scatter <= kDoubleBetterScatter * result.scatter) {
+    twice.halvesCompared = HalvesObservedShare(store, model.epoch, period) >= kDoubleCoveredShare;
+    twice.halvesDiffer = twice.halvesCompared ? HalvesDifference(doubled, atDouble) : 0;
+    // The two periods differ only in whether the halves of the cycle of 2P differ: where they
+    // are not observed at the same phases, nothing the double predicts better (a drift over a
+    // night) says so.
+    if (twice.halvesCompared &&
+        PredictsBetter(PredictHeldOut(doubled, store, twice.period, folds), predictedAtPeriod)) {
       twice.verdict = OtherPeriodVerdict::kBetter;
-    } else if (result.maxima >= 2 && (large || alikeHalves)) {
-      twice.verdict = OtherPeriodVerdict::kExcludedByShape;
+    } else if (result.maxima >= 2 && twice.halvesCompared &&
+               twice.halvesDiffer <= kAlikeHalvesShare * std::fabs(amplitude)) {
+      twice.verdict = OtherPeriodVerdict::kExcludedByData;
     } else {
       twice.verdict = OtherPeriodVerdict::kOpen;
     }
@@ -186,8 +210,55 @@ HalfAndDouble TestHalfAndDouble(const FitModel& fitted, const ObservationStore& 
   return result;
 }
 
+// The apparitions of the measurements of the shape fit: the time after which a new one starts
+// (more than kApparitionGap days after the measurement before), in time order.
+static std::vector<double> ApparitionStarts(const ObservationStore& store) {
+  std::vector<double> times;
+  for (int i = 1; i <= store.count; ++i) {
+    if (store.observation[i].flag != 'X') times.push_back(store.observation[i].time);
+  }
+  std::sort(times.begin(), times.end());
+  std::vector<double> starts;
+  for (std::size_t k = 0; k < times.size(); ++k) {
+    if (k == 0 || times[k] - times[k - 1] > kApparitionGap) starts.push_back(times[k]);
+  }
+  return starts;
+}
+
+static int ApparitionOf(const std::vector<double>& starts, double time) {
+  return static_cast<int>(std::upper_bound(starts.begin(), starts.end(), time) - starts.begin()) - 1;
+}
+
+// The weighted residuals of `model` at `period`, the curve fitted on each apparition on its own
+// where it holds enough measurements for it (else the residuals of the fit on all).
+static PeriodFit FitByApparition(const FitModel& model, const ObservationStore& store, double period) {
+  PeriodFit all = FitAtPeriod(model, store, period);
+  const std::vector<double> starts = ApparitionStarts(store);
+  if (!all.sound || starts.size() < 2) return all;
+  ObservationStore part = store;
+  long double sum = 0;
+  int points = 0;
+  for (int g = 0; g < static_cast<int>(starts.size()); ++g) {
+    for (int i = 1; i <= store.count; ++i) {
+      const Observation& obs = store.observation[i];
+      part.observation[i].flag = obs.flag == 'X' || ApparitionOf(starts, obs.time) != g ? 'X' : obs.flag;
+    }
+    const PeriodFit own = FitAtPeriod(model, part, period);
+    const PeriodFit& used = own.sound && RoomFor(own) ? own : all;
+    for (int i = 1; i <= store.count; ++i) {
+      if (part.observation[i].flag == 'X') continue;
+      all.residuals[i] = used.residuals[i];
+      sum += static_cast<long double>(used.residuals[i]) * used.residuals[i];
+      ++points;
+    }
+  }
+  all.sum = static_cast<double>(sum);
+  all.points = points;
+  return all;
+}
+
 double ModelMisfit(const FitModel& model, const ObservationStore& store, double period) {
-  const PeriodFit fit = FitAtPeriod(model, store, period);
+  const PeriodFit fit = FitByApparition(model, store, period);
   if (!fit.sound) return 0;
   // The measurements of each packet in time order.
   std::vector<int> order;

@@ -2,53 +2,56 @@
 // the curve describes the measurements.
 //
 // Every curve of period P also repeats at 2P, and a curve whose two halves look alike repeats
-// at P/2 as well; the scan's minima need not show either. Both are tested as nested models of
-// the fit's degree H at P, with the packet zero points:
+// at P/2 as well; the scan's minima need not show either. Both are judged as nested models of
+// the fit's degree H at P, with the packet zero points, by how well each predicts measurements
+// it did not see (held_out_prediction.h); the nested F-test of each stays as information:
 //  - the double: degree 2H at 2P (which holds degree H at P as its even harmonics) against
-//    degree H at P. Significant odd harmonics of 2P say that the two halves of the cycle of 2P
-//    differ, so that 2P fits better. Otherwise the data cannot exclude 2P by themselves: the
-//    curve must do it, by two maxima per cycle at P, and either an amplitude at which bimodal
-//    curves are the rule or two halves of 2P that the data show alike within a share of the
-//    amplitude.
+//    degree H at P. The double predicts better when its odd harmonics (the two halves of the
+//    cycle of 2P differ) predict left-out measurements better by more than a standard error,
+//    where both halves are observed at the same phases of P (otherwise what the double predicts
+//    better, a drift over a night, says nothing of its halves).
+//    It is excluded only where the data compare the halves: both halves of the cycle of 2P are
+//    observed at the same phases of P (kDoubleCoveredShare of the bins), they agree (the double
+//    does not predict better, and the largest difference the fit at 2P allows between them is
+//    below kAlikeHalvesShare of the amplitude) and the curve at P has two maxima that stand out (a single maximum at P is the half of a double-peaked
+//    curve whose halves are alike as often as a curve of its own).
 //  - the half: degree H at P against degree H/2 (rounded down) at P/2 (the even harmonics of
-//    P). Significant odd harmonics of P exclude the half; otherwise only a large amplitude does
+//    P). The half is excluded by the data when P predicts better than P/2 by more than a
+//    standard error (P's odd harmonics are real); otherwise only a large amplitude excludes it
 //    (a single maximum per cycle at P/2 with such an amplitude is not seen on asteroids), unless
 //    the curve at P/2 still has two maxima.
 // The quality of the model: the scatter of the residuals against their scatter from one
-// measurement to the next of a packet (within a tenth of a rotation). Residuals of a model that
-// describes the data are independent, and both scatters agree whatever the stated errors; a
-// model that misses the curve leaves residuals that follow each other, and the first scatter
-// exceeds the second.
+// measurement to the next of a packet (within a tenth of a rotation), the curve fitted on each
+// apparition (sessions closer than kApparitionGap) on its own, since the curve changes with the
+// viewing geometry from one apparition to the next. Residuals of a model that describes the data
+// are independent, and both scatters agree whatever the stated errors; a model that misses the
+// curve (a wrong period folds nights that do not match) leaves residuals that follow each other,
+// and the first scatter exceeds the second.
 #pragma once
 
 #include "palvenor/fit/fourier_fit.h"
 #include "palvenor/run/records.h"
 
-// The odd harmonics of a nested test are significant below this probability: the half is
-// excluded by its data, the double fits better than the period.
-inline constexpr double kHalfExcludedProbability = 0.001;
-inline constexpr double kDoubleBetterProbability = 0.01;
-// ... and the double fits better only when its scatter is also 5 % below that at P: with
-// thousands of measurements and curves that change over the sessions, a gain of a few per cent
-// from twice the harmonics is significant without telling anything of the period.
-inline constexpr double kDoubleBetterScatter = 0.95;
+// Measurements more than this many days apart belong to different apparitions.
+inline constexpr double kApparitionGap = 60;
 // A maximum of the curve counts when the curve rises and falls again around it by this share of
 // the amplitude (and by twice the curve's standard error).
 inline constexpr double kProminentShare = 0.1;
-// Full amplitude (mag) from which a light curve has two maxima per cycle as a rule.
-inline constexpr double kBimodalAmplitude = 0.3;
 // The two halves of the cycle of 2P shown alike: the largest difference the data allow between
 // them (the odd harmonics with two standard errors each) below this share of the amplitude.
 inline constexpr double kAlikeHalvesShare = 0.35;
-// The double's fold must cover this share of its cycle for its halves to be compared.
-inline constexpr double kDoubleCoveredShare = 0.8;
+// Full amplitude (mag) from which a light curve has two maxima per cycle as a rule.
+inline constexpr double kBimodalAmplitude = 0.3;
+// The halves of the double are compared where both are observed in this share of the bins of
+// phase of P.
+inline constexpr double kDoubleCoveredShare = 0.5;
 
 // Whether the half or the double of the period stays open, and why.
 enum class OtherPeriodVerdict {
   kUntested,          // too few measurements for the larger model
   kExcludedByData,    // the half: P's odd harmonics are significant
   kExcludedByShape,   // the curve excludes it (see above)
-  kBetter,            // the double: its odd harmonics are significant
+  kBetter,            // the double: it predicts left-out measurements better
   kOpen,              // nothing excludes it
 };
 
@@ -59,6 +62,7 @@ struct OtherPeriodTest {
   double halvesDiffer = 0; // the double: largest difference of its two halves the data allow (mag)
   int maxima = 0;          // maxima per cycle of its curve
   OtherPeriodVerdict verdict = OtherPeriodVerdict::kUntested;
+  bool halvesCompared = false;  // the double: both halves observed at the same phases of P
 };
 
 struct HalfAndDouble {

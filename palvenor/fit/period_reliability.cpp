@@ -8,6 +8,7 @@
 #include "palvenor/astro/text.h"
 #include "palvenor/fit/f_test.h"
 #include "palvenor/fit/fit_records.h"
+#include "palvenor/fit/scan_grid.h"
 #include "palvenor/plot/curve_analysis.h"
 #include "palvenor/run/console.h"
 #include "palvenor/run/preparation.h"
@@ -30,6 +31,7 @@ PeriodRelation RelationOf(double chosen, double alternative, double span, double
   if (!(chosen > 0) || !(alternative > 0)) return PeriodRelation::kNone;
   const double f = 1 / chosen, g = 1 / alternative;
   const double tolerance = DistinctFrequency(span);
+  if (std::fabs(f - g) <= kSameAnswerShare * f) return PeriodRelation::kSame;
   struct Ratio {
     double periodRatio;  // P' / P
     PeriodRelation relation;
@@ -40,10 +42,12 @@ PeriodRelation RelationOf(double chosen, double alternative, double span, double
       {1.5, PeriodRelation::kThreeHalves},
       {2.0 / 3.0, PeriodRelation::kTwoThirds},
   };
-  // Within the resolution, and within 5 % where the resolution is coarser (a single night).
+  // Within the resolution, and within 5 % where the resolution is coarser (a single night); at
+  // least within the share of one answer.
   for (const Ratio& r : kRatios) {
     const double target = f / r.periodRatio;
-    if (std::fabs(g - target) <= std::min(tolerance, kRatioTolerance * target)) return r.relation;
+    const double within = std::max(std::min(tolerance, kRatioTolerance * target), kSameAnswerShare * target);
+    if (std::fabs(g - target) <= within) return r.relation;
   }
   if (!(span >= kLeastAliasSpan)) return PeriodRelation::kNone;
   const double aliasTolerance = std::min(tolerance, kAliasTolerance);
@@ -69,6 +73,7 @@ bool PeriodsRelated(double first, double second, double span) {
   if (std::fabs(1 / first - 1 / second) < DistinctFrequency(span)) return true;
   double cycles = 0;
   switch (RelationOf(first, second, span, cycles)) {
+    case PeriodRelation::kSame:
     case PeriodRelation::kHalf:
     case PeriodRelation::kDouble:
     case PeriodRelation::kThreeHalves:
@@ -77,6 +82,11 @@ bool PeriodsRelated(double first, double second, double span) {
     default:
       return false;
   }
+}
+
+bool BestAtRangeEdge(const ScanGrid& grid, double bestPeriod) {
+  if (!(grid.steps > 0) || !(bestPeriod > 0)) return false;
+  return bestPeriod <= TrialPeriod(grid, 0) || bestPeriod >= TrialPeriod(grid, grid.steps);
 }
 
 double ObservedTime(const ObservationStore& store) {
@@ -111,8 +121,11 @@ int FindAlternatives(const ScanOutcome& scan, double chosenPeriod, PeriodAlterna
     const ScanTrial& trial = scan.minima.entry[i];
     if (!(trial.period > 0)) continue;
     const double g = 1 / trial.period;
-    const bool near = std::any_of(taken.begin(), taken.end(),
-                                  [&](double f) { return std::fabs(f - g) < distinct; });
+    // Within the resolution of the span, or within the share of one answer (a cycle more or
+    // less over a long span): the same period as one taken.
+    const bool near = std::any_of(taken.begin(), taken.end(), [&](double f) {
+      return std::fabs(f - g) < std::max(distinct, kSameAnswerShare * f);
+    });
     if (near) continue;
     taken.push_back(g);
     PeriodAlternative& a = out[count++];
@@ -123,6 +136,13 @@ int FindAlternatives(const ScanOutcome& scan, double chosenPeriod, PeriodAlterna
     a.relation = RelationOf(chosenPeriod, trial.period, span, a.aliasCycles);
   }
   return count;
+}
+
+double UnexaminedProbability(const ScanOutcome& scan) {
+  if (scan.minima.count < kMaxScanMinima || !(scan.best.scatter > 0)) return 0;
+  const int freedom = scan.measurements - scan.unknowns;
+  const double ratio = scan.minima.entry[kMaxScanMinima].scatter / scan.best.scatter;
+  return FUpperTail(ratio * ratio, freedom, freedom);
 }
 
 // The half or the double as an alternative: its nested fit's scatter against the fit at P.
@@ -174,6 +194,7 @@ static std::string HalvesText(double cycles) {
 
 std::string RelationText(const PeriodAlternative& alternative) {
   switch (alternative.relation) {
+    case PeriodRelation::kSame: return "m\x88me p\x82riode \x85 1 % pr\x8As";
     case PeriodRelation::kHalf: return "moiti\x82";
     case PeriodRelation::kDouble: return "double";
     case PeriodRelation::kThreeHalves: return "3/2";
@@ -203,6 +224,10 @@ static std::string Rotations(double rotations) { return RealToText(rotations, 0,
 // The reason of U=1, or empty.
 static std::string UncertainReason(const PeriodAssessment& a, bool converged) {
   if (!converged) return "l'ajustement n'a converg\x82 \x85 aucun degr\x82";
+  if (a.bestAtEdge) {
+    return "meilleure p\x82riode de la recherche au bord de l'intervalle (" +
+           RealToText(a.edgePeriod, 0, 8) + " j)";
+  }
   if (a.periodError > kLargestErrorShare * a.period) {
     return "erreur de la p\x82riode " + RealToText(a.periodError, 0, 8) +
            " j au-dessus du dixi\x8Ame de la p\x82riode";
@@ -236,7 +261,7 @@ static std::string AmbiguousReason(const PeriodAssessment& a) {
   const OtherPeriodTest& half = a.halfAndDouble.half;
   // The double that fits better explains a misfit at P, and is said first.
   if (twice.verdict == OtherPeriodVerdict::kBetter) {
-    return "le double " + RealToText(twice.period, 0, 8) + " j ajuste mieux (p=" +
+    return "le double " + RealToText(twice.period, 0, 8) + " j pr\x82" "dit mieux (p=" +
            RealToText(twice.probability, 0, 3) + ")";
   }
   if (a.misfit > kLargestMisfit) {
@@ -251,10 +276,18 @@ static std::string AmbiguousReason(const PeriodAssessment& a) {
   }
   for (int i = 0; i < a.alternativeCount; ++i) {
     const PeriodAlternative& alternative = a.alternatives[i];
-    // The half and the double are decided by their own tests above.
-    if (HalfOrDouble(alternative) || !(alternative.probability > kExcludedProbability)) continue;
+    // The half and the double are decided by their own tests above; a period within the share
+    // of one answer is the period.
+    if (HalfOrDouble(alternative) || alternative.relation == PeriodRelation::kSame) continue;
+    if (!(alternative.probability > kExcludedProbability)) continue;
     return RealToText(alternative.period, 0, 8) + " j non exclue (p=" +
            RealToText(alternative.probability, 0, 3) + ")";
+  }
+  // The scan keeps its deepest minima only; when the list is full, those not kept are no
+  // deeper than its last one, which must be excluded for them to be.
+  if (a.unexaminedProbability > kExcludedProbability) {
+    return "minima de la recherche au-del\x85 des " + IntToText(kMaxScanMinima, 0) +
+           " premiers non exclus (p=" + RealToText(a.unexaminedProbability, 0, 3) + ")";
   }
   if (a.rotations < kSureRotations) {
     return "mesures sur " + Rotations(a.rotations) + " tours seulement";
@@ -319,26 +352,31 @@ void AssessPeriodReliability() {
     a.rotations = a.period > 0 ? ObservedTime(observationStore) / a.period : 0;
     a.misfit = ModelMisfit(model, observationStore, a.period);
     a.degreeMovedPeriod = scanOutcome.degreeMovedPeriod;
+    a.bestAtEdge = BestAtRangeEdge(scanOutcome.grid, scanOutcome.best.period);
+    a.edgePeriod = scanOutcome.best.period;
     a.halfAndDouble = TestHalfAndDouble(model, observationStore, a.period, a.amplitude);
     a.alternativeCount = FindAlternatives(scanOutcome, a.period, a.alternatives);
+    a.unexaminedProbability = UnexaminedProbability(scanOutcome);
     AddHalfAndDouble(a);
   }
   DecideReliability(a, fitOutcome.converged);
 }
 
 // "Moitié: 0.10881777 j, f=3.442, p=0.000, exclue par les données" and the like.
-static std::string OtherPeriodLine(const char* name, const OtherPeriodTest& test) {
+static std::string OtherPeriodLine(const char* name, const OtherPeriodTest& test, bool doubled) {
   std::string line = std::string(name) + ": " + RealToText(test.period, 0, 8) + " j";
   if (test.verdict == OtherPeriodVerdict::kUntested) return line + ", trop peu de mesures pour la tester";
   line += ", f=" + RealToText(test.scatter, 0, 3) + ", p=" + RealToText(test.probability, 0, 3);
-  if (test.halvesDiffer > 0) {
+  if (test.halvesCompared) {
     line += ", moiti\x82s diff\x82rentes d'au plus " + RealToText(test.halvesDiffer, 0, 3) + " mag";
+  } else if (doubled) {
+    line += ", moiti\x82s non compar\x82" "es";
   }
   line += ", ";
   switch (test.verdict) {
     case OtherPeriodVerdict::kExcludedByData: return line + "exclue par les donn\x82" "es";
     case OtherPeriodVerdict::kExcludedByShape: return line + "exclue par la forme de la courbe";
-    case OtherPeriodVerdict::kBetter: return line + "ajuste mieux";
+    case OtherPeriodVerdict::kBetter: return line + "pr\x82" "dit mieux";
     case OtherPeriodVerdict::kOpen: return line + "non exclue";
     case OtherPeriodVerdict::kUntested: break;
   }
@@ -379,8 +417,8 @@ void WriteReliabilityReport() {
                    RealToText(a.noise, 0, 3) + " mag");
   ConsoleWriteLine("Phase couverte: " + Percent(a.coverage.covered) + ", plus grande lacune " +
                    Percent(a.coverage.largestGap) + " d'un tour");
-  ConsoleWriteLine(OtherPeriodLine("Moiti\x82", a.halfAndDouble.half));
-  ConsoleWriteLine(OtherPeriodLine("Double", a.halfAndDouble.twice));
+  ConsoleWriteLine(OtherPeriodLine("Moiti\x82", a.halfAndDouble.half, false));
+  ConsoleWriteLine(OtherPeriodLine("Double", a.halfAndDouble.twice, true));
   std::string extent = "Mesures sur " + Rotations(a.rotations) + " tours en tout";
   if (a.misfit > 0) {
     extent += ", r\x82sidus " + RealToText(a.misfit, 0, 2) +

@@ -44,9 +44,17 @@ inline constexpr double kLargestErrorShare = 0.1;
 // misses the curve.
 inline constexpr double kLargestMisfit = 2.5;
 
+// Periods whose frequencies differ by less than this share are one answer: a period is judged
+// right within 1 %, and over a long span the scan's neighbouring minima (cycle-count aliases, a
+// rotation more or less over the span, P^2/span apart) lie far closer; which one is the period
+// is said by the period's error, not by the reliability code. Ratios (1/2, 2, 3/2, 2/3) hold
+// within the same share.
+inline constexpr double kSameAnswerShare = 0.01;
+
 // What an alternative period is to the chosen one, where it is one of these.
 enum class PeriodRelation {
   kNone,
+  kSame,         // within kSameAnswerShare of P: the same answer
   kHalf,         // P' = P/2
   kDouble,       // P' = 2P
   kThreeHalves,  // P' = 3P/2
@@ -80,6 +88,9 @@ struct PeriodAssessment {
   double span = 0;        // from the first to the last measurement (days)
   double misfit = 0;      // ModelMisfit; 0 when it cannot be measured
   bool degreeMovedPeriod = false;  // a higher search degree moved the period to an unrelated one
+  bool bestAtEdge = false;  // the scan's best period is the first or last trial of its range
+  double edgePeriod = 0;    // that trial's period (days)
+  double unexaminedProbability = 0;  // UnexaminedProbability of the scan
   HalfAndDouble halfAndDouble;
   PhaseCoverage coverage;
   int alternativeCount = 0;
@@ -91,10 +102,16 @@ extern PeriodAssessment periodAssessment;
 // over a span of `span` days: half a rotation of phase drift over the span.
 double DistinctFrequency(double span);
 
-// Up to kMaxAlternatives minima of the scan, deepest first, each distinct from the chosen period,
+// Up to kMaxAlternatives minima of the scan, deepest first, each distinct (by the resolution of
+// the span, and by kSameAnswerShare) from the chosen period,
 // from the scan's best period when the chosen period is that period or its double (it was read
 // from it) and from every alternative already taken. Returns their number.
 int FindAlternatives(const ScanOutcome& scan, double chosenPeriod, PeriodAlternative out[]);
+
+// When the scan's list of minima is full, the minima it did not keep are no deeper than its
+// last: the F-test probability of that one against the best (as for an alternative); 0 when the
+// list is not full.
+double UnexaminedProbability(const ScanOutcome& scan);
 
 // The relation of `alternative` to `chosen` (days) over a span of `span` days; sets `aliasCycles`
 // for an alias.
@@ -108,8 +125,13 @@ std::string RelationText(const PeriodAlternative& alternative);
 // intervals between neighbouring measurements closer than kStretchGap.
 double ObservedTime(const ObservationStore& store);
 
-// Whether two periods are the same or related by 1/2, 2, 3/2 or 2/3 over a span of `span` days.
+// Whether two periods are the same or related by 1/2, 2, 3/2 or 2/3 over a span of `span` days
+// (within the resolution of the span or within kSameAnswerShare).
 bool PeriodsRelated(double first, double second, double span);
+
+// Whether the best trial of a scan is the first or the last trial of its grid: the scatter still
+// falls at the edge of the range, and the period may lie outside it.
+bool BestAtRangeEdge(const ScanGrid& grid, double bestPeriod);
 
 // Puts the half and the double of the assessment's period that stay open (or, the double, fit
 // better) among its alternatives, in the place of the scan's minima at those periods or first.

@@ -14,6 +14,7 @@
 #include "palvenor/fit/fit_records.h"
 #include "palvenor/fit/fit_soundness.h"
 #include "palvenor/fit/fourier_fit.h"
+#include "palvenor/fit/period_reliability.h"
 #include "palvenor/fit/period_scan.h"
 #include "palvenor/plot/plot_conventions.h"
 #include "palvenor/run/console.h"
@@ -92,7 +93,12 @@ double ScanPeriodsOfTheRun() {
 
 static void ScanAndOfferPeriod() {
   double found = ScanPeriodsOfTheRun();
-  if (runOptions.autoMode && objectInfo.bimodal) found = DoubledWhenSingleMaximum(found);
+  // A best period at the edge of the range is not a minimum: it is never doubled (the
+  // reliability code says why it is not sure).
+  if (runOptions.autoMode && objectInfo.bimodal && scanOutcome.ran &&
+      !BestAtRangeEdge(scanOutcome.grid, scanOutcome.best.period)) {
+    found = DoubledWhenSingleMaximum(found);
+  }
   if (runOptions.autoMode && objectInfo.period == 0) AdaptToCoverage(found);
   ConsoleWriteLine();
   ConsoleWriteLine("P\x82riode nominale: " + RealToText(objectInfo.period, 0, 8));

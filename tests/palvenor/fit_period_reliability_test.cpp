@@ -196,6 +196,14 @@ TEST(Reliability, RuleOfTheCode) {
        "mesures sur 1.20 tours seulement"},
       {"one night", [](PeriodAssessment& a) { a.rotations = 1.8; a.span = 0.3; }, true, 2,
        "une seule nuit de 1.80 tours"},
+      // The scatter still falls at the edge of the range: the period may lie beyond it.
+      {"best at the edge of the range", [](PeriodAssessment& a) { a.bestAtEdge = true; a.edgePeriod = 3; }, true, 1,
+       "meilleure p\x82riode de la recherche au bord de l'intervalle (3.00000000 j)"},
+      // A minimum within 1 % of the period (a cycle more or less over a long span) is the same
+      // answer, however close its scatter.
+      {"same answer within 1 %",
+       [](PeriodAssessment& a) { a.alternatives[1] = {0.3015, 1.0, 1.0, 0.49, PeriodRelation::kSame}; }, true, 3,
+       "autres p\x82riodes exclues, phase couverte \x85 100 %"},
       {"misfit", [](PeriodAssessment& a) { a.misfit = 3.0; }, true, 2,
        "mod\x8Ale mal ajust\x82: r\x82sidus 3.00 fois leur dispersion d'une mesure \x85 la suivante"},
       {"double better",
@@ -203,7 +211,7 @@ TEST(Reliability, RuleOfTheCode) {
          a.halfAndDouble.twice.verdict = OtherPeriodVerdict::kBetter;
          a.halfAndDouble.twice.probability = 0.002;
        },
-       true, 2, "le double 0.60000000 j ajuste mieux (p=0.002)"},
+       true, 2, "le double 0.60000000 j pr\x82" "dit mieux (p=0.002)"},
       {"double open", [](PeriodAssessment& a) { a.halfAndDouble.twice.verdict = OtherPeriodVerdict::kOpen; },
        true, 2, "0.60000000 j (double) non exclue (p=0.500)"},
       {"half open",
@@ -267,3 +275,14 @@ TEST(ResultsTable, FormulasAreWrittenAsText) {
 }
 
 }  // namespace
+
+// The best trial at the first or the last trial of the grid is at the edge of the range.
+TEST(Reliability, BestAtTheEdgeOfTheRange) {
+  ScanGrid grid;
+  ASSERT_TRUE(MakeScanGrid(0.02, 3.0, 10, 5, grid));
+  EXPECT_TRUE(BestAtRangeEdge(grid, TrialPeriod(grid, grid.steps)));
+  EXPECT_TRUE(BestAtRangeEdge(grid, TrialPeriod(grid, 0)));
+  EXPECT_FALSE(BestAtRangeEdge(grid, TrialPeriod(grid, grid.steps - 1)));
+  EXPECT_FALSE(BestAtRangeEdge(grid, TrialPeriod(grid, 1)));
+  EXPECT_FALSE(BestAtRangeEdge(ScanGrid{}, 3.0));
+}

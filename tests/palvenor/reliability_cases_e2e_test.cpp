@@ -27,6 +27,7 @@ struct Harmonic {
 struct Night {
   double day;    // days after the first night
   double hours;  // its length
+  double scale = 1;  // the curve's amplitude that night (the viewing geometry)
 };
 
 // An object of one observer: a light curve of `period` days made of `harmonics`, measured every
@@ -53,7 +54,7 @@ std::string ObservationFile(const Synthetic& s) {
          t += s.cadence / 1440) {
       double m = 14 + offset + s.sigma * noise.Normal();
       for (const Harmonic& h : s.harmonics) {
-        m += h.amplitude * std::cos(h.order * 2 * M_PI * (t - 2460000) / s.period + h.phase);
+        m += night.scale * h.amplitude * std::cos(h.order * 2 * M_PI * (t - 2460000) / s.period + h.phase);
       }
       char line[80];
       std::snprintf(line, sizeof line, " 1%2d %15.6f  %6.3f %5.3f\r\n", packet, t, m, s.sigma);
@@ -98,7 +99,7 @@ TEST_F(ReliabilityCases, EachCaseGetsTheCodeTheDataAllow) {
       {"slow rotator at degree 2",
        {"DER 2\r\nDEA 3\r\n", 0.8, {{1, 0.02, 0.3}, {2, 0.08, 1}, {3, 0.12, 2}, {4, 0.10, 0.5}},
         {{0, 6}, {3, 6}, {5, 6}, {8, 6}, {12, 6}, {15, 6}}, 8},
-       0.4, u2 + "le double 0.8", "j ajuste mieux"},
+       0.4, u2 + "le double 0.8", "j pr\xC3\xA9" "dit mieux"},
       // A night of 2.4 hours cannot show a rotation of about 5 hours.
       {"one night shorter than a rotation",
        {kImportKeywords, 0.2, {{1, 0.03, 0.3}, {2, 0.2, 1}}, {{0, 2.4}}, 4},
@@ -120,12 +121,13 @@ TEST_F(ReliabilityCases, EachCaseGetsTheCodeTheDataAllow) {
       // At degree 1 a double-peaked curve is fitted at half its period; the double fits better.
       {"degree 1",
        {"", 0.3, {{1, 0.03, 0.3}, {2, 0.2, 1}}, {{0, 6}, {1, 6}, {3, 6}, {6, 6}}},
-       0.15, u2 + "le double 0.", "j ajuste mieux"},
-      // The same doubling with an amplitude of 0.6 mag: bimodal curves are the rule, the half
-      // is excluded by the curve and the period is sure.
+       0.15, u2 + "le double 0.", "j pr\xC3\xA9" "dit mieux"},
+      // The same doubling with an amplitude of 0.6 mag: bimodal curves are the rule and the half
+      // is excluded by the curve, but four nights bound the difference of the halves of the
+      // double only to 0.44 mag: nothing shows them alike, and the double stays open.
       {"doubled high-amplitude bimodal curve",
        {kImportKeywords, 0.3, {{2, 0.3, 1}, {4, 0.05, 0.4}}, {{0, 6}, {1, 6}, {3, 6}, {6, 6}}},
-       0.3, "Fiabilit\xC3\xA9: U=3 (s\xC3\xBBre), autres p\xC3\xA9riodes exclues", "100 %"},
+       0.3, u2 + "0.6", "j (double) non exclue"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -193,8 +195,9 @@ TEST_F(ReliabilityCases, PeriodMovedByTheSearchDegreeIsNotSure) {
             "Degr\xC3\xA9 de recherche choisi: 3, p\xC3\xA9riode sans rapport avec celle du degr\xC3\xA9 2 "
             "(0.17935075): U=2 au plus")
       << run.output;
-  EXPECT_EQ(LineStarting(run.output, "Fiabilit\xC3\xA9: "),
-            "Fiabilit\xC3\xA9: U=2 (ambigu\xC3\xAB), p\xC3\xA9riode chang\xC3\xA9" "e par le degr\xC3\xA9 de recherche")
+  // U=2 at most; here the double, whose halves are not observed at the same phases, is said
+  // first.
+  EXPECT_EQ(LineStarting(run.output, "Fiabilit\xC3\xA9: ").rfind("Fiabilit\xC3\xA9: U=2 (ambigu\xC3\xAB), ", 0), 0u)
       << run.output;
   EXPECT_NEAR(ReportedPeriod(run.output), 0.2145714, 0.0005);
 }
@@ -214,6 +217,49 @@ TEST_F(ReliabilityCases, PeriodErrorAboveThePeriodIsNoResult) {
   EXPECT_NE(table.find("\r\n1,Essai,essai,,,,,,,,,,,,,,\"Pas de r\xC3\xA9sultat: erreur de la p\xC3\xA9riode "),
             std::string::npos)
       << table;
+}
+
+// The failures of real light curves, each on a small synthetic object with the code it must get
+// and why.
+TEST_F(ReliabilityCases, RealDataEffectsGetTheCodeTheDataAllow) {
+  struct Case {
+    const char* what;
+    Synthetic object;
+    double found;             // the period the program finds (days); 0: none checked
+    std::string reliability;  // the start of the reliability line it must give
+    std::string line;         // the start of another line of the report it must give
+  };
+  const std::string u1 = "Fiabilit\xC3\xA9: U=1 (incertaine), ";
+  const std::string u2 = "Fiabilit\xC3\xA9: U=2 (ambigu\xC3\xAB), ";
+  const std::string u3 = "Fiabilit\xC3\xA9: U=3 (s\xC3\xBBre), ";
+  const Case cases[] = {
+      // Two apparitions 300 days apart: the scan's neighbouring minima a cycle apart over the
+      // span lie 0.01 % from the period. They are the same answer, not an ambiguity: sure.
+      {"a cycle-count alias over a long span",
+       {kImportKeywords, 0.2, {{1, 0.02, 0.3}, {2, 0.25, 1}, {3, 0.03, 2}},
+        {{0, 6}, {1, 6}, {3, 6}, {300, 6}, {301, 6}, {303, 6}}, 6},
+       0.2, u3 + "autres p\xC3\xA9riodes exclues", "Degr\xC3\xA9 de recherche choisi: "},
+      // One night of seven hours of a 4.8-hour rotation: the two halves of the double are never
+      // observed at the same phase. The double is not excluded, nor does it fit better.
+      {"a single night shorter than the double",
+       {kImportKeywords, 0.2, {{1, 0.03, 0.3}, {2, 0.4, 1}, {3, 0.05, 2}}, {{0, 7}}, 3},
+       0.2, u2, "Double: 0.39"},
+      // An albedo-dominated curve with a single maximum: BIM doubles it, as double-peaked curves
+      // are the rule, and the doubled curve's alike halves leave the half open: not sure.
+      {"an albedo-dominated single-maximum curve",
+       {kImportKeywords, 0.22, {{1, 0.06, 0.3}, {2, 0.01, 1}}, {{0, 6}, {1, 6}, {3, 6}, {5, 6}}, 6},
+       0.44, u2 + "0.2", "Un seul maximum par cycle"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const RedirectedRun run = Run(ObservationFile(c.object));
+    const std::string line = LineStarting(run.output, "Fiabilit\xC3\xA9: ");
+    EXPECT_EQ(line.substr(0, c.reliability.size()), c.reliability) << run.output;
+    EXPECT_NE(LineStarting(run.output, c.line), "") << run.output;
+    if (c.found > 0) {
+      EXPECT_NEAR(ReportedPeriod(run.output), c.found, 0.01 * c.found) << run.output;
+    }
+  }
 }
 
 }  // namespace

@@ -1,0 +1,132 @@
+// The prediction of left-out measurements: the folds (stretches of the sessions), a harmonic that is in the data against one that is not, errors misstated in one
+// session, and the signed-rank comparison that one wild fold does not decide.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "palvenor/fit/held_out_prediction.h"
+#include "palvenor/run/records.h"
+#include "synthetic_reports.h"
+
+namespace {
+
+struct Session {
+  double start;  // days
+  double hours;
+  double sigma;  // noise added (mag)
+  double stated; // error written (mag)
+};
+
+// A store of measurements every 5 minutes through each session of a curve with half amplitudes
+// `first` and `second` of the first two harmonics of `period` (days), a zero point per session.
+ObservationStore MakeStore(const std::vector<Session>& sessions, double period, double first,
+                           double second, uint64_t seed = 3) {
+  ObservationStore store;
+  store.observation.resize(kStoreCapacity + 1);
+  store.workRow.resize(kStoreCapacity + 1);
+  Noise noise{seed};
+  int packet = 0;
+  for (const Session& s : sessions) {
+    ++packet;
+    const double offset = 0.3 * (noise.Uniform() - 0.5);
+    for (double t = s.start; t < s.start + s.hours / 24 && store.count < kStoreCapacity; t += 5.0 / 1440) {
+      const int i = ++store.count;
+      const double phi = 2 * M_PI * t / period;
+      Observation& obs = store.observation[i];
+      obs.time = t;
+      obs.packet = static_cast<uint8_t>(packet);
+      obs.magnitude = static_cast<float>(14 + offset + first * std::cos(phi + 0.4) +
+                                         second * std::cos(2 * phi + 1.1) + s.sigma * noise.Normal());
+      obs.sigma = static_cast<float>(s.stated);
+      store.workRow[i].weight = static_cast<float>(1 / (s.stated * s.stated));
+    }
+  }
+  return store;
+}
+
+FitModel Model(int packets, int degree) {
+  FitModel model;
+  model.packets = packets;
+  model.degree = degree;
+  return model;
+}
+
+TEST(HeldOutPrediction, FoldsAreStretchesOfTheSessions) {
+  const ObservationStore sessions =
+      MakeStore({{0, 5, 0.01, 0.01}, {1, 5, 0.01, 0.01}, {2, 5, 0.01, 0.01}, {3, 5, 0.01, 0.01}, {4, 5, 0.01, 0.01}},
+                0.3, 0.1, 0.2);
+  // Each session cut in time order, no stretch across two sessions.
+  const HeldOutFolds cut = MakeHeldOutFolds(sessions);
+  EXPECT_EQ(cut.count, 5 * ((kStretchFolds + 4) / 5));
+  for (int i = 2; i <= sessions.count; ++i) {
+    if (sessions.observation[i].packet == sessions.observation[i - 1].packet) {
+      EXPECT_LE(cut.fold[i - 1], cut.fold[i]);
+    } else {
+      EXPECT_LT(cut.fold[i - 1], cut.fold[i]);
+    }
+  }
+
+  // One night: contiguous stretches in time order, each of at least kLeastFoldPoints.
+  const ObservationStore night = MakeStore({{0, 8, 0.01, 0.01}}, 0.3, 0.1, 0.2);
+  const HeldOutFolds byStretch = MakeHeldOutFolds(night);
+  EXPECT_EQ(byStretch.count, std::min(kStretchFolds, night.count / kLeastFoldPoints));
+  for (int i = 2; i <= night.count; ++i) EXPECT_LE(byStretch.fold[i - 1], byStretch.fold[i]);
+  std::vector<int> sizes(byStretch.count, 0);
+  for (int i = 1; i <= night.count; ++i) ++sizes[byStretch.fold[i]];
+  for (int size : sizes) EXPECT_GE(size, kLeastFoldPoints);
+
+  // A session too small to be left out stays in every fit.
+  const ObservationStore small = MakeStore({{0, 5, 0.01, 0.01}, {1, 0.4, 0.01, 0.01}}, 0.3, 0.1, 0.2);
+  const HeldOutFolds withSmall = MakeHeldOutFolds(small);
+  for (int i = 1; i <= small.count; ++i) {
+    if (small.observation[i].packet == 2) EXPECT_EQ(withSmall.fold[i], -1);
+  }
+}
+
+// The second harmonic that the data hold predicts better than the fundamental alone; a third
+// harmonic that they do not hold does not, even where one session's stated errors are five times
+// too small (its weights would dominate a test that trusts them).
+TEST(HeldOutPrediction, HarmonicInTheDataPredictsBetterNoiseDoesNot) {
+  const std::vector<Session> sessions = {{0, 6, 0.02, 0.02}, {1.1, 6, 0.02, 0.004}, {2.9, 6, 0.02, 0.02},
+                                         {4.2, 6, 0.02, 0.02}, {6.0, 6, 0.02, 0.02}, {7.3, 6, 0.02, 0.02}};
+  const ObservationStore store = MakeStore(sessions, 0.3, 0.05, 0.2);
+  const HeldOutFolds folds = MakeHeldOutFolds(store);
+  const PredictionScore one = PredictHeldOut(Model(6, 1), store, 0.3, folds);
+  const PredictionScore two = PredictHeldOut(Model(6, 2), store, 0.3, folds);
+  const PredictionScore three = PredictHeldOut(Model(6, 3), store, 0.3, folds);
+  ASSERT_TRUE(one.valid && two.valid && three.valid);
+  EXPECT_TRUE(PredictsBetter(two, one));
+  EXPECT_FALSE(PredictsBetter(one, two));
+  EXPECT_FALSE(PredictsBetter(three, two));
+  // The prediction error of the right model is about the noise.
+  EXPECT_NEAR(PredictionRms(two), 0.02, 0.005);
+  // A wrong period predicts worse than the right one.
+  EXPECT_TRUE(PredictsBetter(two, PredictHeldOut(Model(6, 2), store, 0.3 * 1.07, folds)));
+}
+
+// Wilcoxon's statistic: the folds where the candidate is better, by rank; one fold where the
+// other model is worse by far counts as one fold.
+TEST(HeldOutPrediction, OneWildFoldDoesNotDecide) {
+  PredictionScore candidate, other;
+  candidate.valid = other.valid = true;
+  candidate.error = {1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1000.0};
+  other.error = {1.1, 1.2, 1.3, 1.4, 1.5, 1.6, 1.0};
+  for (double e : candidate.error) candidate.total += e;
+  for (double e : other.error) other.total += e;
+  const PredictionComparison c = ComparePredictions(candidate, other);
+  ASSERT_TRUE(c.valid);
+  EXPECT_EQ(c.folds, 7);
+  // Ranks 1..6 for the candidate, rank 7 against it: (21 - 7) / sqrt(7 * 8 * 15 / 6).
+  EXPECT_NEAR(c.ranks, 14 / std::sqrt(140.0), 1e-12);
+  EXPECT_TRUE(PredictsBetter(candidate, other));
+  EXPECT_GT(c.difference, 0);  // although its sum is far larger
+
+  // Too few folds of different errors: no comparison.
+  candidate.error = {1, 1, 1, 1, 2, 2, 2};
+  other.error = {1, 1, 1, 1, 3, 3, 3};
+  EXPECT_FALSE(ComparePredictions(candidate, other).valid);
+  EXPECT_FALSE(PredictsBetter(candidate, other));
+}
+
+}  // namespace
