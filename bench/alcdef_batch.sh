@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Benchmark of a whole batch of ALCDEF files: the same objects analysed one run after the other,
 # as examples/catalogue.sh does, and by tools/alcdef-batch on every core; prints the objects per
-# hour of both. The batch is the corpus's ALCDEF files (when the shared corpus is there) and
-# synthetic objects up to OBJECTS (default 200): three to five nights of 3 to 6 hours within
-# two weeks, a point every 4 minutes, periods of 2.5 to 20 hours, amplitudes of 0.1 to 0.6 mag,
-# noise of 0.01 to 0.03 mag (deterministic). The pictures are left out of both.
+# hour of both. The batch is the corpus's ALCDEF files (those of examples/alcdef/ where the
+# shared corpus is missing), and synthetic objects up to OBJECTS (default 200): three to five
+# nights of 3 to 6 hours within two weeks, a point every 4 minutes, periods of 2.5 to 20 hours,
+# amplitudes of 0.1 to 0.6 mag, noise of 0.01 to 0.03 mag (deterministic). It says how many of
+# each it took. The pictures are left out of both.
 #
 #   bench/alcdef_batch.sh [OBJECTS [WORKDIR]]   (default: 200, build/bench-alcdef-batch)
 #   PALVENOR=path/to/palvenor overrides the program (default: build/palvenor)
@@ -18,8 +19,13 @@ corpus=${PALVENOR_CORPUS:-$here/../shared/corpus}/alcdef
 rm -rf "$work"
 mkdir -p "$work/in"
 cd "$work"
-[ -d "$corpus" ] && cp "$corpus"/ALCDEF_*.txt in/ 2>/dev/null || true
+# The real files: the corpus's, or the three of examples/alcdef where the corpus is missing.
+real=$here/examples/alcdef
+[ -d "$corpus" ] && real=$corpus
+cp "$real"/ALCDEF_*.txt in/
 have=$(ls in | wc -l)
+[ "$have" -le "$objects" ] || { echo "alcdef_batch.sh: $have real files, more than $objects objects" >&2; exit 2; }
+echo "objects: $have real files from $real and $((objects - have)) synthetic"
 python3 - "$((objects - have))" <<'PYTHON'
 import math, random, sys
 count = int(sys.argv[1])

@@ -14,22 +14,36 @@ cd "$1"
 shopt -s nullglob
 
 # hp2xx's SVG places the whole drawing a little above its viewBox: the tops of the highest letters
-# fall outside it, and as much room stays empty at the bottom. The viewBox is moved up to the
-# highest point drawn, so that the picture shows everything.
+# fall outside it, and the labels at the other edges touch them, their strokes cut in half. The
+# viewBox becomes the box that holds both hp2xx's own and every point drawn, with a margin of 2 mm
+# (the viewBox unit is the point, 1/72 inch) on each side, so that the picture shows everything,
+# at the thickest strokes of the thumbnails too.
 show_whole_drawing() {
   awk '
     NR == FNR {
+      if (match($0, /viewBox="0 0 [0-9.]+ [0-9.]+"/)) {
+        split(substr($0, RSTART + 9, RLENGTH - 10), box, " ")
+        left = 0; top = 0; right = box[3]; bottom = box[4]
+      }
       rest = $0
       while (match(rest, /[ML] -?[0-9.]+, -?[0-9.]+/)) {
         split(substr(rest, RSTART + 2, RLENGTH - 2), point, ", ")
-        if (point[2] + 0 < top) top = point[2] + 0
+        x = point[1] + 0; y = point[2] + 0
+        if (x < left) left = x
+        if (x > right) right = x
+        if (y < top) top = y
+        if (y > bottom) bottom = y
         rest = substr(rest, RSTART + RLENGTH)
       }
       next
     }
-    /viewBox="0 0 / && top < 0 { sub(/viewBox="0 0 /, "viewBox=\"0 " top " ") }
+    /viewBox="0 0 [0-9.]+ [0-9.]+"/ {
+      margin = 2 * 72 / 25.4
+      sub(/viewBox="[^"]*"/, sprintf("viewBox=\"%.3f %.3f %.3f %.3f\"", left - margin, top - margin,
+                                     right - left + 2 * margin, bottom - top + 2 * margin))
+    }
     { print }
-  ' top=0 "$1" "$1" >"$1.tmp" && mv "$1.tmp" "$1"
+  ' "$1" "$1" >"$1.tmp" && mv "$1.tmp" "$1"
 }
 
 # hp2xx writes one <path> per plotter stroke, in a group per pen, with three decimals. The compact

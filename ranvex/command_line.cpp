@@ -17,6 +17,14 @@ static bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 static char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
+SwitchKind ClassifyWord(const char* word) {
+  std::string folded = word;
+  for (char& c : folded) c = LowerAscii(c);
+  if (folded == "-h" || folded == "--help" || folded == "/?") return SwitchKind::kHelp;
+  if (folded == "--version") return SwitchKind::kVersion;
+  return folded[0] == '-' ? SwitchKind::kUnknown : SwitchKind::kName;
+}
+
 std::string CommandTail(int argc, char** argv) {
   std::string tail;
   for (int i = 1; i < argc; ++i) {

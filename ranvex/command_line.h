@@ -45,6 +45,12 @@ struct ArgumentArea {
   std::uint16_t gap;       // kExpandInternalOverflow: InternalGap at that moment
 };
 
+// What a word of the command line asks for, in any case: -h, --help and /? the usage, --version
+// the version line; any other word that begins with "-" is an unknown switch (a picture whose
+// name begins with "-" is written ./-name). Every other word is a name to expand.
+enum class SwitchKind : std::uint8_t { kName, kHelp, kVersion, kUnknown };
+SwitchKind ClassifyWord(const char* word);
+
 // Joins the program's arguments with blanks into the command tail, as the system passes it.
 std::string CommandTail(int argc, char** argv);
 

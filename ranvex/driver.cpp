@@ -9,6 +9,9 @@
 #include "ranvex/messages.h"
 #include "ranvex/pools.h"
 
+// The line before the first file, and the answer to --version.
+static const char* const kVersionLine = "RANVEX 1.5 - August 10, 1989\r\n";
+
 void WriteBannerAndUsage() {
   WriteText("RANVEX  - PIC or PCX to GIF Picture Conversion Utility\r\n");
   WriteText("          Version 1.5 - August 10, 1989\r\n");
@@ -18,20 +21,45 @@ void WriteBannerAndUsage() {
   WriteText("\r\n");
   WriteText("RANVEX filename filename ...\r\n");
   WriteText("\r\n");
-  WriteText("Exit status: 0 when every picture was converted, 1 otherwise.\r\n");
+  WriteText("Options: -h, --help (this usage), --version.\r\n");
+  WriteText("Exit status: 0 when every picture was converted, 1 otherwise, 2 for an unknown option.\r\n");
   WriteText("\r\n");
 }
 
-// -h, --help or /? among the arguments, in any case.
-static bool AsksForHelp(int argc, char** argv) {
+// The switches among the arguments: every unknown one is said and the run ends with code 2,
+// before anything is converted; otherwise -h, --help or /? anywhere gives the usage and
+// --version the version line, and the run ends with code 0. -1 when the names are to be
+// converted.
+static int HandleSwitches(int argc, char** argv) {
+  bool unknown = false, help = false, version = false;
   for (int k = 1; k < argc; ++k) {
-    std::string word = argv[k];
-    for (char& c : word) {
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    switch (ClassifyWord(argv[k])) {
+      case SwitchKind::kUnknown:
+        WriteText("Unknown option: ");
+        WriteText(argv[k]);
+        WriteText("\r\n");
+        unknown = true;
+        break;
+      case SwitchKind::kHelp:
+        help = true;
+        break;
+      case SwitchKind::kVersion:
+        version = true;
+        break;
+      case SwitchKind::kName:
+        break;
     }
-    if (word == "-h" || word == "--help" || word == "/?") return true;
   }
-  return false;
+  if (unknown) return 2;
+  if (help) {
+    WriteBannerAndUsage();
+    return 0;
+  }
+  if (version) {
+    WriteText(kVersionLine);
+    return 0;
+  }
+  return -1;
 }
 
 // The message of a failed expansion; every one ends the run with code 1.
@@ -56,10 +84,8 @@ static void WriteExpandFailure(const ArgumentArea& area) {
 }
 
 int RunRanvex(int argc, char** argv) {
-  if (AsksForHelp(argc, argv)) {
-    WriteBannerAndUsage();
-    return 0;
-  }
+  const int switchesEnd = HandleSwitches(argc, argv);
+  if (switchesEnd >= 0) return switchesEnd;
   SetupPools();
   if (InternalGap() == 0 || LargestExternalBlock() == 0) {
     WriteText("Not enough memory to run program");
@@ -81,7 +107,8 @@ int RunRanvex(int argc, char** argv) {
     WriteBannerAndUsage();
     return 1;
   }
-  WriteText("RANVEX 1.5 - August 10, 1989\r\n\r\n");
+  WriteText(kVersionLine);
+  WriteText("\r\n");
   bool allConverted = true;
   for (int i = 1; i < area.count; ++i) {
     if (!ConvertFile(ArgumentName(area, i))) allConverted = false;

@@ -12,7 +12,7 @@
 #include "palvenor/run/records.h"
 
 inline constexpr const char* kRecordEnd = "\r\n";
-inline constexpr int kColumns = 17;
+inline constexpr int kColumns = 18;
 
 std::string CsvField(std::string_view text) {
   // A text that a spreadsheet would take for a formula gets an apostrophe in front.
@@ -45,7 +45,8 @@ std::string ResultsTableRow() {
   row += ',' + CsvField(Cp437ToUtf8(objectInfo.outputName));
   // Without result, every number is empty and the reason is the line that said why.
   if (!fitOutcome.hasResult) {
-    return row + std::string(kColumns - 4, ',') + ',' + CsvField(Cp437ToUtf8(noResultReason));
+    return row + std::string(kColumns - 5, ',') + ',' + CsvField(Cp437ToUtf8(noResultReason)) +
+           ',' + CsvField(Cp437ToUtf8(runOptions.observationFile));
   }
   const CurveAnalysis& c = curveAnalysis;
   const PeriodAssessment& a = periodAssessment;
@@ -63,6 +64,7 @@ std::string ResultsTableRow() {
   row += ',' + Alternatives(a);
   row += ',' + Number(c.period * 24, 6);
   row += ',' + CsvField(Cp437ToUtf8(a.reason));
+  row += ',' + CsvField(Cp437ToUtf8(runOptions.observationFile));
   return row;
 }
 

@@ -15,16 +15,18 @@
 
 inline constexpr const char* kResultsTableFile = "palvenor.csv";
 
-// The header record's fields, in the order of every row.
+// The header record's fields, in the order of every row. `object` is the object's number in its
+// observation file and `file` that file, as the run named it (/FICH=): in a batch of converted
+// files, where each file holds one object, the file tells the rows apart.
 inline constexpr const char* kResultsTableHeader =
     "object,name,stem,epoch_jd,period_d,period_error_d,scatter,amplitude_mag,degree,"
-    "measurements,packets,first_jd,last_jd,U,alternatives_d,period_h,reason";
+    "measurements,packets,first_jd,last_jd,U,alternatives_d,period_h,reason,file";
 
 // One text field of a record, protected from spreadsheets and quoted when it has to be.
 std::string CsvField(std::string_view utf8Text);
 
 // The record of the object just analysed, without its line end, from the run-wide records: an
-// object without result has its identification and empty numbers.
+// object without result has its identification, empty numbers, its reason and its file.
 std::string ResultsTableRow();
 
 // /INIT: palvenor.csv started anew with its header record, whatever the run's object gives.

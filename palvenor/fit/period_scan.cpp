@@ -17,6 +17,7 @@
 #include "palvenor/fit/fit_records.h"
 #include "palvenor/fit/fourier_fit.h"
 #include "palvenor/fit/scan_plot.h"
+#include "palvenor/fit/scan_refinement.h"
 #include "palvenor/fit/scan_trials.h"
 #include "palvenor/plot/plot_conventions.h"
 #include "palvenor/run/console.h"
@@ -123,10 +124,40 @@ static bool ProgressDue(int32_t m, int64_t steps, std::chrono::steady_clock::tim
   return true;
 }
 
+static void WriteText(std::FILE* file, const std::string& text) {
+  if (file) std::fwrite(text.data(), 1, text.size(), file);
+}
+
+// On a terminal, once the coarse grid is scanned: the first trial and the best coarse point.
+static void ReportCoarseScan(const ScanTrial& first, const ScanTrial& best) {
+  if (ConsoleIsTerminal()) ConsoleWrite(ProgressText(0, first.period, first.scatter, best) + "\r");
+}
+
+// A long grid from coarse to fine (scan_refinement.h): the same tracker and plot curve; on a
+// terminal a progress report after the coarse grid and the last one.
+static ScanTracker RunRefinedTrials(const ScanData& data, const ScanGrid& grid, int32_t step,
+                                    std::FILE* plot) {
+  const RefinedScan refined = RefineScan(data, grid, step, scanSettings.threads, ReportCoarseScan);
+  WriteText(plot, refined.curve);
+  const ScanTrial& last = refined.tracker.window[2];
+  const std::string progress = ProgressText(grid.steps, last.period, last.scatter, refined.tracker.best);
+  if (ConsoleIsTerminal()) {
+    ConsoleWrite(progress + "\r");
+  } else {
+    ConsoleWriteLine(progress);
+  }
+  return refined.tracker;
+}
+
 // Every trial in order: tracker, console progress and plot coordinates.
 static ScanTracker RunTrials(const FitModel& model, const ScanGrid& grid, std::FILE* plot) {
   ScanData data;
   if (!scanSettings.reference) PrepareScanData(model, observationStore, data);
+  // The full grid is kept for the reference and on demand (/EXACT), for comparison.
+  const int32_t step = scanSettings.reference || runOptions.exactScan
+                           ? 0
+                           : CoarseScanStep(grid, model.degree + model.shift);
+  if (step > 0) return RunRefinedTrials(data, grid, step, plot);
   ScanTracker tracker;
   ScanPlotEnvelope envelope;
   std::vector<double> scatters, next;
@@ -259,10 +290,6 @@ ScanTracker ScanTrialWindows(const FitModel& model, const ScanGrid& grid,
     for (int i = 1; i <= tracker.minima.count; ++i) InsertMinimum(all.minima, tracker.minima.entry[i]);
   }
   return all;
-}
-
-static void WriteText(std::FILE* file, const std::string& text) {
-  if (file) std::fwrite(text.data(), 1, text.size(), file);
 }
 
 PeriodScan StartPeriodScan() {

@@ -61,6 +61,10 @@ static double TrialX(const ScanGrid& grid, int32_t m) {
   return static_cast<double>(10000.0L / grid.steps * m + kScanLeft);
 }
 
+long long ScanPlotUnit(const ScanGrid& grid, int32_t m) {
+  return static_cast<long long>(std::nearbyint(TrialX(grid, m)));
+}
+
 void AppendScanPlotPoint(const ScanGrid& grid, int32_t point, int32_t m, double scatter,
                          std::string& out) {
   if (point > 1 && (point - 1) % kPenDownRestart == 0) out += ";PU;PD";
@@ -95,7 +99,7 @@ static void FlushUnit(ScanPlotEnvelope& envelope, const ScanGrid& grid, std::str
 
 void AddScanPlotTrial(ScanPlotEnvelope& envelope, const ScanGrid& grid, int32_t m, double scatter,
                       std::string& out) {
-  const long long unit = static_cast<long long>(std::nearbyint(TrialX(grid, m)));
+  const long long unit = ScanPlotUnit(grid, m);
   if (envelope.held > 0 && unit != envelope.unit) FlushUnit(envelope, grid, out);
   const ScanPlotTrial trial{m, scatter};
   if (envelope.held == 0) {

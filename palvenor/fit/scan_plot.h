@@ -16,6 +16,10 @@ double ScanPlotY(double scatter);
 // The header, the frame, the labelled vertical axis and "DI0,-1;".
 std::string ScanPlotStart();
 
+// The plotter unit of the period axis where trial m is drawn: 10000 / N x m + 500, rounded to
+// the nearest whole number (halves to even); it never falls as m grows.
+long long ScanPlotUnit(const ScanGrid& grid, int32_t m);
+
 // Appends point number `point` (0, 1, ... in the order written) of the trial curve, for trial
 // m: "PU" x "," y and ";PD" for the first point, "," x "," y after it. The pen-down
 // instruction is restarted (";PU;PD") after every 16384th point that another point follows.

@@ -26,6 +26,9 @@ struct ScanPlan {
   SumsLayout layout;
   int batch = 1;  // groups whose sums are gathered at once
   std::vector<PointStep> step;
+  // The rotation by the angle step of one trial, per point: short pieces take it to get the
+  // lanes of a group from its first (PrepareTrialSteps).
+  std::vector<double> trialC, trialS;
 };
 
 void PrepareScanPlan(const ScanData& data, const ScanGrid& grid, ScanPlan& plan) {
@@ -43,6 +46,17 @@ void PrepareScanPlan(const ScanData& data, const ScanGrid& grid, ScanPlan& plan)
     const long double angle = data.dt[i] * groupStep;
     plan.step[i] = {data.weight[i], data.residual[i], static_cast<double>(std::cos(angle)),
                     static_cast<double>(std::sin(angle))};
+  }
+}
+
+void PrepareTrialSteps(const ScanData& data, const ScanGrid& grid, ScanPlan& plan) {
+  const long double trialStep = -kTwoPi / (static_cast<long double>(grid.span) * grid.fineness);
+  plan.trialC.resize(data.dt.size());
+  plan.trialS.resize(data.dt.size());
+  for (std::size_t i = 0; i < data.dt.size(); ++i) {
+    const long double angle = data.dt[i] * trialStep;
+    plan.trialC[i] = static_cast<double>(std::cos(angle));
+    plan.trialS[i] = static_cast<double>(std::sin(angle));
   }
 }
 
@@ -66,6 +80,25 @@ void SyncAngles(const ScanData& data, const ScanGrid& grid, int32_t m0, PointAng
   }
 }
 
+// The angles of the lanes of the group at m0 from the first lane's, rotated by one trial's step
+// from lane to lane: one sine and cosine per point instead of kLanes, for short pieces, whose
+// fresh angles would otherwise cost more than their trials.
+void SyncAnglesByRotation(const ScanData& data, const ScanGrid& grid, const ScanPlan& plan,
+                          int32_t m0, PointAngles* angles) {
+  const double omega = TrialAngularFrequency(grid, m0);
+  for (std::size_t i = 0; i < data.dt.size(); ++i) {
+    const double phi = static_cast<double>(data.dt[i] * omega);
+    double c = std::cos(phi), s = std::sin(phi);
+    const double rc = plan.trialC[i], rs = plan.trialS[i];
+    for (int j = 0; j < kLanes; ++j) {
+      angles[i].c.v[j] = c;
+      angles[i].s.v[j] = s;
+      const double nc = c * rc - s * rs;
+      s = s * rc + c * rs;
+      c = nc;
+    }
+  }
+}
 
 // Trials first..first + kResyncTrials - 1 at most, with the angles computed afresh at `first`:
 // the points are taken in chunks, and each chunk goes through all groups of a batch while its
@@ -77,7 +110,11 @@ void ScanStretch(const ScanData& data, const ScanGrid& grid, const ScanPlan& pla
   if (work.angles.size() != data.dt.size()) work.angles.resize(data.dt.size());
   const std::size_t sumsSize = static_cast<std::size_t>(layout.size) * plan.batch;
   if (work.sums.size() != sumsSize) work.sums.resize(sumsSize);
-  SyncAngles(data, grid, first, work.angles.data());
+  if (plan.trialC.empty()) {
+    SyncAngles(data, grid, first, work.angles.data());
+  } else {
+    SyncAnglesByRotation(data, grid, plan, first, work.angles.data());
+  }
   const int groups = (last - first) / kLanes + 1;
   for (int g0 = 0; g0 < groups; g0 += plan.batch) {
     const int g1 = std::min(groups, g0 + plan.batch);
@@ -147,6 +184,32 @@ void ScanScatterBlock(const ScanData& data, const ScanGrid& grid, int32_t first,
                 left);
   }
   for (int32_t m : left) out[m - first] = ReferenceTrial(data, grid, m, work);
+}
+
+void ScanScatterPieces(const ScanData& data, const ScanGrid& grid,
+                       const std::vector<TrialPiece>& pieces, int threads) {
+  if (pieces.empty()) return;
+  if (threads <= 0) threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  threads = std::min<int>(threads, static_cast<int>(pieces.size()));
+  ScanPlan plan;
+  PrepareScanPlan(data, grid, plan);
+  PrepareTrialSteps(data, grid, plan);
+  std::vector<ScanWorkspace> work(static_cast<std::size_t>(threads));
+  std::atomic<std::size_t> next{0};
+  RunOnThreads(threads, [&](int t) {
+    std::vector<int32_t> left;
+    for (std::size_t p; (p = next.fetch_add(1)) < pieces.size();) {
+      const TrialPiece& piece = pieces[p];
+      left.clear();
+      for (int64_t start = piece.first; start <= piece.last; start += kResyncTrials) {
+        const int32_t end =
+            static_cast<int32_t>(std::min<int64_t>(piece.last, start + kResyncTrials - 1));
+        ScanStretch(data, grid, plan, static_cast<int32_t>(start), end,
+                    piece.out + (start - piece.first), work[t], left);
+      }
+      for (int32_t m : left) piece.out[m - piece.first] = ReferenceTrial(data, grid, m, work[t]);
+    }
+  });
 }
 
 void ScanScatterRange(const ScanData& data, const ScanGrid& grid, int32_t first, int32_t last,

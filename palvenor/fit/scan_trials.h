@@ -99,3 +99,16 @@ void ScanScatterRange(const ScanData& data, const ScanGrid& grid, int32_t first,
 // The same on the calling thread only, for one block of trials starting at `first`.
 void ScanScatterBlock(const ScanData& data, const ScanGrid& grid, int32_t first, int32_t last,
                       double* out);
+
+// A stretch of trials first..last and where its scatters go.
+struct TrialPiece {
+  int32_t first = 0;
+  int32_t last = 0;
+  double* out = nullptr;  // f_m into out[m - first]
+};
+
+// The pieces by the fast path, each with its angles computed afresh at its start (the first
+// lane's sine and cosine, the other lanes by rotation from it; a piece of more than 1024 trials
+// afresh every 1024 trials), handed out to `threads` threads (0: every core) one piece at a time.
+void ScanScatterPieces(const ScanData& data, const ScanGrid& grid,
+                       const std::vector<TrialPiece>& pieces, int threads);

@@ -655,6 +655,10 @@ AlcdefOutcome ImportAlcdef(const std::string& inputName, const std::string& outp
   return AlcdefOutcome::kConverted;
 }
 
+bool IsAlcdefBlockStart(const std::string& line) {
+  return FoldText(Trimmed(std::string_view(line).substr(0, line.find('=')))) == "STARTMETADATA";
+}
+
 AlcdefOutcome HandleAlcdefArgument(const std::string& argument) {
   std::string rest = argument;
   NextWord(rest);  // /ALCDEF

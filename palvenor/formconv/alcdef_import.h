@@ -55,3 +55,7 @@ AlcdefOutcome ImportAlcdef(const std::string& inputName, const std::string& outp
 // The /ALCDEF=input,output argument: converts when both names are given; otherwise writes the
 // usage line "/ALCDEF=fentrée,fsortie" (the run ends).
 AlcdefOutcome HandleAlcdefArgument(const std::string& argument);
+
+// True for the line that opens an ALCDEF block (STARTMETADATA, in any case, blanks around it):
+// what tells an ALCDEF file given where an observation file is expected.
+bool IsAlcdefBlockStart(const std::string& line);

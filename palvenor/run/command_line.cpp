@@ -34,6 +34,9 @@ static CommandLineOutcome HandleFormArgument(const std::string& argument) {
   return CommandLineOutcome::kGoOn;
 }
 
+// What --version prints.
+static const char* const kVersion = "palvenor 1.0";
+
 // The usage of palvenor, for /?, -h and --help.
 static const char* const kUsage[] = {
     "palvenor [objet] [options]",
@@ -51,9 +54,11 @@ static const char* const kUsage[] = {
     "  /CAJU        courbe de lumi\x8Are sans la courbe ajust\x82" "e",
     "  /INCE        graphiques sans barres d'erreur",
     "  /COUL        une plume par observateur",
+    "  /EXACT       recherche de p\x82riode sur chaque essai de la grille (pour comparer)",
     "  /GIF, /PNG, /SVG   extension des images du catalogue (.png sans option)",
     "  /FORM=form,fentr\x82" "e,fsortie   convertir un fichier de mesures en lignes d'observation",
     "  /ALCDEF=fentr\x82" "e,fsortie      convertir un fichier ALCDEF en lignes d'observation",
+    "  /?, -h, --help   cette aide; --version: le nom et la version du programme",
     "code de sortie: 0 r\x82sultat (ou conversion, /INIT, /FINI faits)",
     "                1 pas de r\x82sultat, le rapport dit pourquoi",
     "                2 \x82" "chec: fichier non lu ou non \x82" "crit, objet introuvable,",
@@ -68,6 +73,8 @@ static bool AsksForHelp(const std::string& folded) {
   return folded == "/?" || folded == "-H" || folded == "--HELP";
 }
 
+static bool AsksForVersion(const std::string& folded) { return folded == "--VERSION"; }
+
 // A folded switch; false when the argument is not one.
 static bool HandleSwitch(const std::string& folded, RunOptions& options, ObjectInfo& object) {
   struct Toggle {
@@ -80,7 +87,7 @@ static bool HandleSwitch(const std::string& folded, RunOptions& options, ObjectI
       {"/INIT", &RunOptions::init},              {"/FINI", &RunOptions::fini},
       {"/TEXT", &RunOptions::plotTexts},         {"/CAJU", &RunOptions::modelCurve},
       {"/INCE", &RunOptions::errorBars},         {"/COUL", &RunOptions::colour},
-      {"/CSV", &RunOptions::resultsTable},
+      {"/CSV", &RunOptions::resultsTable},       {"/EXACT", &RunOptions::exactScan},
   };
   for (const Toggle& toggle : kToggles) {
     if (folded == toggle.name) {
@@ -128,6 +135,10 @@ CommandLineOutcome HandleArgument(const std::string& platformArgument, RunOption
     for (const char* line : kUsage) ConsoleWriteLine(line);
     return CommandLineOutcome::kStopRun;
   }
+  if (AsksForVersion(folded)) {
+    ConsoleWriteLine(kVersion);
+    return CommandLineOutcome::kStopRun;
+  }
   if (HandleSwitch(folded, options, object)) return CommandLineOutcome::kGoOn;
   const int32_t number = IntOfText(CutText(folded, kMaxTextLength));
   options.selectedNumber = number;
@@ -136,15 +147,31 @@ CommandLineOutcome HandleArgument(const std::string& platformArgument, RunOption
   return CommandLineOutcome::kGoOn;
 }
 
+static bool IsSwitch(const std::string& folded) {
+  RunOptions scratchOptions;
+  ObjectInfo scratchObject;
+  return HandleSwitch(folded, scratchOptions, scratchObject);
+}
+
 bool IsUnknownSwitch(const std::string& platformArgument) {
   const std::string argument = IncomingText(platformArgument);
-  if (argument.empty() || argument[0] != '/') return false;
+  if (argument.empty() || (argument[0] != '/' && argument[0] != '-')) return false;
   const std::string prefix = FoldText(CutText(argument, kPrefixLength));
   if (prefix == "/FORM=" || prefix == "/FICH=" || IsAlcdefArgument(argument)) return false;
   const std::string folded = FoldText(argument);
-  RunOptions scratchOptions;
-  ObjectInfo scratchObject;
-  return !AsksForHelp(folded) && !HandleSwitch(folded, scratchOptions, scratchObject);
+  return !AsksForHelp(folded) && !AsksForVersion(folded) && !IsSwitch(folded);
+}
+
+std::string UnknownSwitchText(const std::string& platformArgument) {
+  const std::string typed = CutText(IncomingText(platformArgument), kMaxTextLength);
+  std::string text = "Option inconnue: " + typed;
+  // A switch written with the dashes of other programs' options, -auto or --auto: the switch
+  // meant is named.
+  const std::size_t dashes = typed.find_first_not_of('-');
+  if (dashes == 0 || dashes == std::string::npos) return text;
+  const std::string meant = "/" + FoldText(typed.substr(dashes));
+  if (IsSwitch(meant)) text += " (les options s'\x82" "crivent avec /: " + meant + ")";
+  return text;
 }
 
 CommandLineOutcome ParseCommandLine(int argc, char** argv, RunOptions& options,
@@ -154,7 +181,7 @@ CommandLineOutcome ParseCommandLine(int argc, char** argv, RunOptions& options,
   bool unknown = false;
   for (int k = 1; k < argc; ++k) {
     if (!IsUnknownSwitch(argv[k])) continue;
-    ConsoleWriteLine("Option inconnue: " + CutText(IncomingText(argv[k]), kMaxTextLength));
+    ConsoleWriteLine(UnknownSwitchText(argv[k]));
     unknown = true;
   }
   if (unknown) {

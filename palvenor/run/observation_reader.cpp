@@ -21,6 +21,7 @@
 #include "palvenor/astro/calendar.h"
 #include "palvenor/astro/sexagesimal.h"
 #include "palvenor/astro/text.h"
+#include "palvenor/formconv/alcdef_import.h"
 #include "palvenor/run/console.h"
 #include "palvenor/run/cp437.h"
 #include "palvenor/run/fields.h"
@@ -416,6 +417,29 @@ static void WriteObjectNotFound() {
   RaiseExitStatus(kStatusFailure);
 }
 
+// An ALCDEF file read as the observation file holds no object; the conversion that makes one
+// of it is named, with an output in the current directory: the input's file name with ".obs" for
+// its extension.
+static bool HoldsAlcdefBlock(const std::string& text) {
+  std::string line;
+  for (std::size_t position = 0; NextTextLine(text, position, line, kMaxTextLength);) {
+    if (IsAlcdefBlockStart(line)) return true;
+  }
+  return false;
+}
+
+static void SayAlcdefFile() {
+  const std::string& input = runOptions.observationFile;
+  const std::size_t slash = input.find_last_of('/');
+  const std::string name = slash == std::string::npos ? input : input.substr(slash + 1);
+  const std::size_t dot = name.find_last_of('.');
+  std::string output = (dot != std::string::npos && dot > 0 ? name.substr(0, dot) : name) + ".obs";
+  if (output == input) output = input + ".obs";
+  ConsoleWriteLine("Fichier ALCDEF, pas un fichier d'observations: " + input);
+  ConsoleWriteLine("Le convertir d'abord: palvenor /ALCDEF=" + input + "," + output);
+  RaiseExitStatus(kStatusFailure);
+}
+
 ReadOutcome ReadObservationText(std::string_view fileBytes) {
   const std::string text = IncomingFileText(fileBytes);
   const bool selects = runOptions.selectedNumber != 0 || !runOptions.selectorText.empty();
@@ -432,7 +456,11 @@ ReadOutcome ReadObservationText(std::string_view fileBytes) {
   if (outcome == ReadOutcome::kRead) {
     const bool found =
         runOptions.selectedNumber > 0 && runOptions.selectedNumber <= state.currentObject;
-    if (selects && !found) WriteObjectNotFound();
+    if (state.currentObject == 0 && HoldsAlcdefBlock(text)) {
+      SayAlcdefFile();
+    } else if (selects && !found) {
+      WriteObjectNotFound();
+    }
     ConsoleWrite(state.objectList);
     ConsoleWriteLine();
     WriteImpossibleDates(state);

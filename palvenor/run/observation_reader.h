@@ -1,7 +1,8 @@
 // The reader of the observation file: one pass over palvenor.obs (or the /FICH= file) that
 // lists every object on the console, selects one and fills the run-wide records with its
 // identification, settings and measurements. A selector that names no object of the file is
-// said ("Objet introuvable") before the list.
+// said ("Objet introuvable") before the list; a file without object that holds ALCDEF blocks is
+// said to be one, with the /ALCDEF= conversion that makes an observation file of it.
 //
 // The file is taken as CP437 unless it is valid UTF-8 holding a multi-byte sequence; such a
 // file is transcoded to CP437 as a whole before its lines are read. Lines end at LF (a CR before

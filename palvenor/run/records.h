@@ -108,6 +108,7 @@ struct RunOptions {
   bool htmlPlus = false;          // /HTML+
   bool conversionScripts = false; // /CONV
   bool resultsTable = false;      // /CSV: append the object's row to palvenor.csv
+  bool exactScan = false;         // /EXACT: the period scan computes every trial of its grid
   bool init = false;              // /INIT
   bool fini = false;              // /FINI
   bool plotTexts = true;          // /TEXT

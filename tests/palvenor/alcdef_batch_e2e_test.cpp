@@ -129,7 +129,12 @@ struct Rows {
 
 Rows RowsOf(const fs::path& dir) {
   Rows rows;
-  for (const std::string& line : Lines(ReadFileBytes(dir / "palvenor.csv"))) rows.of["csv"].insert(line);
+  // The table's last column names the run's observation file, whose name follows the input's:
+  // the rows are compared without it.
+  for (const std::string& line : Lines(ReadFileBytes(dir / "palvenor.csv"))) {
+    const std::size_t file = line.rfind(line.ends_with(",file") ? "," : ",alcdef/");
+    rows.of["csv"].insert(file == std::string::npos ? line : line.substr(0, file));
+  }
   std::string piece;
   for (const std::string& line : Lines(ReadFileBytes(dir / "palvenor.htm"))) {
     piece += line + "\n";

@@ -57,7 +57,7 @@ TEST(ParseCommandLine, TogglesFlipAtEachOccurrence) {
       {"/INIT", &RunOptions::init, false},       {"/FINI", &RunOptions::fini, false},
       {"/TEXT", &RunOptions::plotTexts, true},   {"/CAJU", &RunOptions::modelCurve, true},
       {"/INCE", &RunOptions::errorBars, true},   {"/COUL", &RunOptions::colour, false},
-      {"/CSV", &RunOptions::resultsTable, false},
+      {"/CSV", &RunOptions::resultsTable, false}, {"/EXACT", &RunOptions::exactScan, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -142,9 +142,9 @@ TEST(ParseCommandLine, FormWithoutOutputShowsTheUsage) {
   }
 }
 
-// An argument that begins with "/" and is no switch is said, every one of them, and the run
-// ends before any other argument is handled: nothing is converted, asked or written. Words
-// that do not begin with "/" select the object, kept as typed to be named when none is found.
+// An argument that begins with "/" or "-" and is no switch is said, every one of them, and the
+// run ends before any other argument is handled: nothing is converted, asked or written. Other
+// words select the object, kept as typed to be named when none is found.
 TEST(ParseCommandLine, UnknownSwitchEndsTheRun) {
   struct Case { std::vector<std::string> arguments; const char* console; };
   const Case unknown[] = {
@@ -153,6 +153,12 @@ TEST(ParseCommandLine, UnknownSwitchEndsTheRun) {
       {{"/"}, "Option inconnue: /\n"},
       {{"/d\xC3\xA9j\xC3\xA0"}, "Option inconnue: /d\x82j\x85\n"},  // as typed, in CP437
       {{"/FORM=DVI,in.txt,out.obs", "/X", "/AUTO", "/Y"}, "Option inconnue: /X\nOption inconnue: /Y\n"},
+      // The dashes of other programs' options: the switch meant is named when there is one.
+      {{"-auto", "1"}, "Option inconnue: -auto (les options s'\x82" "crivent avec /: /AUTO)\n"},
+      {{"1", "--Html+"}, "Option inconnue: --Html+ (les options s'\x82" "crivent avec /: /HTML+)\n"},
+      {{"-x"}, "Option inconnue: -x\n"},
+      {{"-1"}, "Option inconnue: -1\n"},
+      {{"--"}, "Option inconnue: --\n"},
   };
   for (const Case& c : unknown) {
     SCOPED_TRACE(c.arguments.front());
@@ -167,7 +173,7 @@ TEST(ParseCommandLine, UnknownSwitchEndsTheRun) {
   const Known known[] = {
       {{"/auto", "/Html+", "/cr", "/gif", "/FICH=a.obs"}, ""},
       {{"Eros"}, "Eros"},
-      {{"-x"}, "-x"},
+      {{"x-1"}, "x-1"},
       {{"12"}, "12"},
   };
   for (const Known& c : known) {
@@ -176,5 +182,18 @@ TEST(ParseCommandLine, UnknownSwitchEndsTheRun) {
     EXPECT_EQ(r.outcome, CommandLineOutcome::kGoOn);
     EXPECT_EQ(r.console, "");
     EXPECT_EQ(r.options.selectorArgument, c.typed);
+  }
+}
+
+// --version, in any case, says the program's name and version and ends the run (status 0, the
+// run's own); nothing else on the line is handled.
+TEST(ParseCommandLine, VersionEndsTheRun) {
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"--version"}, {"--VERSION", "/AUTO", "1"}}) {
+    const ParseResult r = Parse(arguments);
+    EXPECT_EQ(r.outcome, CommandLineOutcome::kStopRun);
+    EXPECT_EQ(r.console, "palvenor 1.0\n");
+    EXPECT_FALSE(r.options.autoMode);
+    EXPECT_EQ(r.options.selectedNumber, 0);
   }
 }

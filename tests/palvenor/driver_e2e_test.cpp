@@ -110,6 +110,43 @@ TEST_F(DriverRun, FormUsage) {
             "/FORM=form,fentr\xC3\xA9" "e,fsortie\nform=DVI xDVI xxDVI DVRRRR aJMAhmsVRRRRR\n");
 }
 
+// Mistakes of a newcomer: a switch written with dashes, an ALCDEF file given as the observation
+// file. Each is said with what it is about, ends with status 2 and writes no file; --version
+// ends with status 0.
+TEST_F(DriverRun, MistakesAreSaidAndWriteNothing) {
+  WriteFile("palvenor.obs", kObservations);
+  WriteFile("zachia.txt", "STARTMETADATA\r\nOBJECTNUMBER=999\r\nENDMETADATA\r\nDATA=2451425.6|13.1|0.01\r\n");
+  WriteFile("lc.alcdef.txt", " startmetadata\nDATA=2451425.6|13.1|0.01\n");
+  WriteFile("alcdef", "STARTMETADATA\n");
+  std::filesystem::create_directory(directory_ / "in");
+  WriteFile("in/z.obs", "STARTMETADATA\n");
+  WriteFile("y.obs", "STARTMETADATA\n");
+  struct Case { const char* arguments; int exitCode; std::string output; };
+  const std::string alcdef = "Fichier ALCDEF, pas un fichier d'observations: ";
+  const std::string convert = "Le convertir d'abord: palvenor /ALCDEF=";
+  const Case cases[] = {
+      {"-auto 1", 2, "Option inconnue: -auto (les options s'\xC3\xA9" "crivent avec /: /AUTO)\n"},
+      {"1 --auto /HTML /CSV", 2, "Option inconnue: --auto (les options s'\xC3\xA9" "crivent avec /: /AUTO)\n"},
+      {"--version", 0, "palvenor 1.0\n"},
+      {"/FICH=zachia.txt 1 /AUTO /HTML /CSV", 2,
+       alcdef + "zachia.txt\n" + convert + "zachia.txt,zachia.obs\n\n" + kCredits},
+      {"/FICH=lc.alcdef.txt", 2, alcdef + "lc.alcdef.txt\n" + convert + "lc.alcdef.txt,lc.alcdef.obs\n\n" + kCredits},
+      {"/FICH=alcdef 1", 2, alcdef + "alcdef\n" + convert + "alcdef,alcdef.obs\n\n" + kCredits},
+      // The output in the current directory, and never the input.
+      {"/FICH=in/z.obs 1", 2, alcdef + "in/z.obs\n" + convert + "in/z.obs,z.obs\n\n" + kCredits},
+      {"/FICH=y.obs 1", 2, alcdef + "y.obs\n" + convert + "y.obs,y.obs.obs\n\n" + kCredits},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    const ProgramRun run = RunProgram(c.arguments);
+    EXPECT_EQ(run.exitCode, c.exitCode);
+    EXPECT_EQ(run.output, c.output);
+    std::size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(directory_)) files += entry.exists();
+    EXPECT_EQ(files, 6u) << "a file was written";
+  }
+}
+
 TEST_F(DriverRun, TooManyPublications) {
   WriteFile("palvenor.obs", "PUB 1 a\nPUB 2 b\nPUB 3 c\nPUB 4 d\nPUB 5 e\nNOM Eros\n");
   const ProgramRun run = RunProgram("eros");

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -217,13 +218,17 @@ TEST_F(ExampleCatalogue, ResultsTableHasTheCataloguePeriods) {
   std::string line;
   ASSERT_TRUE(std::getline(table, line));
   EXPECT_EQ(line, "object,name,stem,epoch_jd,period_d,period_error_d,scatter,amplitude_mag,degree,"
-                  "measurements,packets,first_jd,last_jd,U,alternatives_d,period_h,reason\r");
+                  "measurements,packets,first_jd,last_jd,U,alternatives_d,period_h,reason,file\r");
   for (size_t k = 0; k < truth.size(); ++k) {
     SCOPED_TRACE(truth[k].stem);
     ASSERT_TRUE(std::getline(table, line));
-    // The last field, the reason, holds commas and is quoted; the numbers before it do not.
+    // The reason holds commas and is quoted; the numbers before it and the file after it do not.
     std::vector<std::string> fields;
     std::string rest = line.substr(0, line.size() - 1);  // without the CR
+    ASSERT_NE(rest.rfind(','), std::string::npos) << line;
+    const std::string file = rest.substr(rest.rfind(',') + 1);
+    rest = rest.substr(0, rest.rfind(','));
+    EXPECT_EQ(file, "palvenor.obs");
     for (int i = 0; i < 16 && rest.find(',') != std::string::npos; ++i) {
       fields.push_back(rest.substr(0, rest.find(',')));
       rest = rest.substr(rest.find(',') + 1);
@@ -390,6 +395,73 @@ TEST_F(ExampleCatalogue, CompactSvgDrawsWhatHp2xxDraws) {
   if (!HasFailure()) fs::remove_all(drawn);  // 84 large renderings; kept when they tell a fault
 }
 
+// Nothing of a plot is cut at the edges of its picture, for every plot letter: the title, the
+// labels and the strokes lie at least 1 mm inside the viewBox. Each SVG picture is rendered
+// twice within a frame 20 mm wider on each side: as it is, and cut to its viewBox less 1 mm all
+// round (a nested viewport clips what lies outside). Both renderings are the same pixels (the
+// raster comparison finds no pixel apart, and the same ink): had anything stood outside or
+// within 1 mm of an edge, the cut one would lack it. (hp2xx's own viewBox, moved up to the
+// highest point drawn, cut every one of the example's pictures so: up to 255 apart, 1 to 10 %
+// of the ink.)
+TEST_F(ExampleCatalogue, NothingIsCutAtTheEdgesOfAPicture) {
+  if (!HaveTool("rsvg-convert")) GTEST_SKIP() << "rsvg-convert is not installed (librsvg2-bin)";
+  std::string output;
+  if (RunCommand("/usr/bin/python3 -c 'import PIL'", output) != 0)
+    GTEST_SKIP() << "Pillow is not installed (apt-get install python3-pil)";
+  if (!DrawPictures()) GTEST_SKIP() << "hp2xx is not installed (apt-get install hp2xx)";
+  const fs::path edges = dir / "edges";
+  fs::create_directories(edges);
+  const double millimetre = 72 / 25.4;  // the viewBox unit is the point
+  std::set<char> letters;
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    const std::string name = entry.path().filename().string();
+    if (name[0] != 'r' || entry.path().extension() != ".svg") continue;
+    SCOPED_TRACE(name);
+    const std::string svg = ReadFileBytes(entry.path());
+    const SvgExtent box = ReadSvgExtent(svg);
+    ASSERT_TRUE(box.hasViewBox);
+    const size_t contentStart = svg.find('>', svg.find("<svg")) + 1;
+    const std::string content = svg.substr(contentStart, svg.rfind("</svg>") - contentStart);
+    auto viewBox = [](double x, double y, double width, double height) {
+      char text[160];
+      std::snprintf(text, sizeof text, "viewBox=\"%.3f %.3f %.3f %.3f\"", x, y, width, height);
+      return std::string(text);
+    };
+    const double frame = 20 * millimetre, inside = millimetre;
+    const std::string outer = "<svg xmlns=\"http://www.w3.org/2000/svg\" " +
+                              viewBox(box.x - frame, box.y - frame, box.width + 2 * frame,
+                                      box.height + 2 * frame) + ">";
+    char viewport[160];
+    std::snprintf(viewport, sizeof viewport, "<svg x=\"%.3f\" y=\"%.3f\" width=\"%.3f\" height=\"%.3f\" ",
+                  box.x + inside, box.y + inside, box.width - 2 * inside, box.height - 2 * inside);
+    std::ofstream(edges / (name + ".whole.svg"), std::ios::binary) << outer << content << "</svg>\n";
+    std::ofstream(edges / (name + ".cut.svg"), std::ios::binary)
+        << outer << viewport
+        << viewBox(box.x + inside, box.y + inside, box.width - 2 * inside, box.height - 2 * inside)
+        << ">" << content << "</svg></svg>\n";
+    names.push_back(name);
+    letters.insert(name[name.size() - 5]);
+  }
+  EXPECT_EQ(std::string(letters.begin(), letters.end()), "abcdefghxyz") << "every kind of plot";
+  ASSERT_EQ(RunCommand("cd " + edges.string() + " && ls ../r*.svg | xargs -P 8 -I{} sh -c "
+                       "'n=$(basename {}); rsvg-convert -b white -w 1200 -o $n.whole.png $n.whole.svg &&"
+                       " rsvg-convert -b white -w 1200 -o $n.cut.png $n.cut.svg &&"
+                       " /usr/bin/python3 " + SOURCE_DIR + "/tests/palvenor/raster_difference.py"
+                       " $n.whole.png $n.cut.png >$n.difference 2>&1'", output),
+            0) << output;
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    std::istringstream difference(ReadFileBytes(edges / (name + ".difference")));
+    int apart = -1;
+    double ink = 0;
+    ASSERT_TRUE(difference >> apart >> ink) << difference.str();
+    EXPECT_EQ(apart, 0);
+    EXPECT_NEAR(ink, 1.0, 1e-4);
+  }
+  if (!HasFailure()) fs::remove_all(edges);
+}
+
 // The PNG pictures: each plot fitted into 1200 x 900 pixels (6 pixels per millimetre of hp2xx's
 // 200 x 150 mm), the thumbnails at 212 x 160 pixels, twice their size on the page. The page with
 // the thumbnails it shows stays below 300 KB.
@@ -502,3 +574,119 @@ TEST_F(ExampleCatalogue, BrowserLoadsThePageAndTheFragments) {
   EXPECT_EQ(thumbnails, static_cast<int>(2 * truth.size()));
   EXPECT_EQ(images, static_cast<int>(6 * truth.size()));
 }
+
+// The results page of the catalogue (tools/results-page) in the browser: it shows the counts by
+// U, sorts by period (a second click the other way) and by U (empty codes last), filters by U,
+// and every picture and report it links is there; the thumbnails and the linked pictures load.
+// A probe script, added before the page's end, clicks the headings, chooses in the filter and
+// lists the stems of the rows shown after each step.
+TEST_F(ExampleCatalogue, BrowserSortsAndFiltersTheResultsPage) {
+  const char* chromium = std::getenv("PALVENOR_CHROMIUM");
+  if (chromium == nullptr) GTEST_SKIP() << "set PALVENOR_CHROMIUM to the browser to run";
+  DrawPictures();
+  std::string output;
+  ASSERT_EQ(RunCommand(std::string(SOURCE_DIR) + "/tools/results-page " + dir.string(), output), 0)
+      << output;
+  const std::string flags =
+      std::string(" --headless --disable-gpu --disable-quic --no-first-run"
+                  " --disable-background-networking --disable-component-update --disable-sync"
+                  " --user-data-dir=") + (dir / "browser-profile").string() +
+      (::geteuid() == 0 ? " --no-sandbox" : "");
+  // The code of each object, from the table: 3 for the scanned periods, none for those given.
+  std::map<std::string, std::string> code;
+  std::vector<std::pair<double, std::string>> byPeriod;
+  for (size_t k = 0; k < truth.size(); ++k) {
+    byPeriod.push_back({found[k].period, truth[k].stem});
+  }
+  std::ifstream table(dir / "palvenor.csv", std::ios::binary);
+  std::string line;
+  std::getline(table, line);
+  while (std::getline(table, line)) {
+    std::vector<std::string> fields;
+    std::istringstream in(line);
+    for (std::string field; fields.size() < 14 && std::getline(in, field, ',');) fields.push_back(field);
+    ASSERT_EQ(fields.size(), 14u) << line;
+    code[fields[2]] = fields[13];
+  }
+  std::sort(byPeriod.begin(), byPeriod.end());
+  auto join = [](const std::vector<std::string>& stems) {
+    std::string text;
+    for (const std::string& stem : stems) text += "|" + stem;
+    return text;
+  };
+  std::vector<std::string> ascending, descending, byCode, sure, given;
+  for (const auto& [period, stem] : byPeriod) ascending.push_back(stem);
+  descending.assign(ascending.rbegin(), ascending.rend());
+  for (const std::string& stem : descending) (code[stem] == "3" ? sure : given).push_back(stem);
+  ASSERT_FALSE(sure.empty());
+  ASSERT_FALSE(given.empty());
+  byCode = sure;  // a stable sort: equal codes keep the order of the period, descending
+  byCode.insert(byCode.end(), given.begin(), given.end());
+
+  const std::string page = ReadFileBytes(dir / "resultats.html");
+  std::string probe = page.substr(0, page.rfind("</body>")) + "<div hidden>\n";
+  for (const std::string& target : AttributeValues(page, "href")) {
+    EXPECT_TRUE(fs::exists(dir / target)) << target;
+    probe += "<img src=\"" + target + "\" alt=\"\">\n";
+  }
+  for (const std::string& source : AttributeValues(page, "src")) EXPECT_TRUE(fs::exists(dir / source)) << source;
+  EXPECT_EQ(AttributeValues(page, "src").size(), truth.size()) << "a thumbnail per object";
+  probe +=
+      "</div>\n<script>\nwindow.addEventListener('load', () => {\n"
+      "  const rows = () => Array.from(document.querySelectorAll('#resultats tbody tr'))\n"
+      "      .filter(row => !row.hidden).map(row => '|' + row.cells[8].dataset.value).join('');\n"
+      "  const click = k => document.querySelectorAll('#resultats thead button')[k].click();\n"
+      "  const filter = value => {\n"
+      "    const f = document.getElementById('filtre');\n"
+      "    f.value = value;\n"
+      "    f.dispatchEvent(new Event('change'));\n"
+      "  };\n"
+      "  const seen = [];\n"
+      "  click(2); seen.push('period ' + rows());\n"
+      "  click(2); seen.push('period-down ' + rows());\n"
+      "  click(6); seen.push('code ' + rows());\n"
+      "  filter('3'); seen.push('sure ' + rows());\n"
+      "  filter('sans-code'); seen.push('given ' + rows());\n"
+      "  filter(''); seen.push('all ' + rows());\n"
+      "  for (const image of document.images) seen.push('image ' + image.getAttribute('src') + ' ' +\n"
+      "      (image.complete ? image.naturalWidth : -1));\n"
+      "  const list = document.createElement('pre');\n"
+      "  list.id = 'probe';\n"
+      "  list.textContent = '\\n' + seen.join('\\n') + '\\n';\n"
+      "  document.body.appendChild(list);\n"
+      "});\n</script>\n</body>\n</html>\n";
+  std::ofstream(dir / "results-probe.html", std::ios::binary) << probe;
+  std::string dom;
+  ASSERT_EQ(RunCommand(std::string(chromium) + flags + " --virtual-time-budget=10000" +
+                           " --dump-dom file://" + (dir / "results-probe.html").string(), dom), 0)
+      << dom;
+  const size_t list = dom.find("<pre id=\"probe\">");
+  ASSERT_NE(list, std::string::npos) << dom;
+  const std::vector<std::string> seen = Lines(dom.substr(list + 16, dom.find("</pre>", list) - list - 16));
+  ASSERT_GE(seen.size(), 7u) << dom;
+  EXPECT_EQ(seen[1], "period " + join(ascending));
+  EXPECT_EQ(seen[2], "period-down " + join(descending));
+  EXPECT_EQ(seen[3], "code " + join(byCode));
+  EXPECT_EQ(seen[4], "sure " + join(sure));
+  EXPECT_EQ(seen[5], "given " + join(given));
+  EXPECT_EQ(seen[6], "all " + join(byCode));
+  int images = 0;
+  for (size_t k = 7; k < seen.size(); ++k) {
+    SCOPED_TRACE(seen[k]);
+    ++images;
+    EXPECT_GT(std::stoi(seen[k].substr(seen[k].rfind(' ') + 1)), 0) << "the browser decoded the picture";
+  }
+  // The thumbnails, the phase plots and the scans linked.
+  EXPECT_EQ(images, static_cast<int>(3 * truth.size()));
+  // The counts by U at the top of the page, as the browser shows it.
+  ASSERT_EQ(RunCommand(std::string(chromium) + flags + " --dump-dom file://" +
+                           (dir / "resultats.html").string(), dom), 0) << dom;
+  EXPECT_NE(dom.find("U=3 (s\xC3\xBBre): " + std::to_string(sure.size()) + "</li>"), std::string::npos) << dom;
+  EXPECT_NE(dom.find("sans code (p\xC3\xA9riode donn\xC3\xA9" "e): " + std::to_string(given.size()) + "</li>"),
+            std::string::npos) << dom;
+  EXPECT_EQ(RunCommand(std::string(chromium) + flags + " --window-size=1280,1000 --screenshot=" +
+                           (dir / "resultats.png").string() + " file://" + (dir / "resultats.html").string(),
+                       output), 0) << output;
+  EXPECT_TRUE(fs::exists(dir / "resultats.png"));
+}
+

@@ -25,7 +25,8 @@ const std::string kUsage =
     "\r\n"
     "RANVEX filename filename ...\r\n"
     "\r\n"
-    "Exit status: 0 when every picture was converted, 1 otherwise.\r\n"
+    "Options: -h, --help (this usage), --version.\r\n"
+    "Exit status: 0 when every picture was converted, 1 otherwise, 2 for an unknown option.\r\n"
     "\r\n";
 const std::string kVersion = "RANVEX 1.5 - August 10, 1989\r\n\r\n";
 const std::string kDone = "  Loading...  Saving...  Done.\r\n";
@@ -62,6 +63,31 @@ TEST(CliEndToEnd, HelpShowsTheUsage) {
   }
   EXPECT_FALSE(std::filesystem::exists(dir / "good.gif"));
   EXPECT_FALSE(std::filesystem::exists(dir / "--HELP.PIC"));
+}
+
+// --version gives the version line alone; a word that begins with "-" and is no switch is
+// named, every one, and nothing is converted (status 2); a path that begins with "/" is a name.
+TEST(CliEndToEnd, VersionAndUnknownSwitches) {
+  ScratchDirectory dir;
+  WriteFile(dir / "good.bsv", ScreenDump());
+  struct Case { const char* arguments; std::string output; int exitCode; };
+  const Case cases[] = {
+      {"--version", "RANVEX 1.5 - August 10, 1989\r\n", 0},
+      {"--VERSION good.bsv", "RANVEX 1.5 - August 10, 1989\r\n", 0},
+      {"good.bsv -x --verbose", "Unknown option: -x\r\nUnknown option: --verbose\r\n", 2},
+      {"-v --help", "Unknown option: -v\r\n", 2},
+      {"-", "Unknown option: -\r\n", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    cli_test::RunResult run = RunRanvexIn(dir.path, c.arguments);
+    EXPECT_EQ(run.output, c.output);
+    EXPECT_EQ(run.exitCode, c.exitCode);
+    EXPECT_FALSE(std::filesystem::exists(dir / "good.gif"));
+  }
+  cli_test::RunResult run = RunRanvexIn(dir.path, "'" + (dir / "good.bsv") + "'");
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_TRUE(std::filesystem::exists(dir / "good.gif"));
 }
 
 TEST(CliEndToEnd, ThirtyWordsAreConvertedAndThirtyOneRefused) {
