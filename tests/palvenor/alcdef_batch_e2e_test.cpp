@@ -267,15 +267,17 @@ class AlcdefBatch : public testing::Test {
   }
   // The rows of the sequential batch of the inputs "in", "small" or "killed", which are made.
   static const Rows& Expected(const std::string& inputs) {
-    static std::map<std::string, Rows> made;
-    const auto found = made.find(inputs);
-    if (found != made.end()) return found->second;
+    const auto found = made_.find(inputs);
+    if (found != made_.end()) return found->second;
     const fs::path in = inputs == "in" ? MakeInputs(root_) : inputs == "small" ? MakeSmallInputs(root_)
                                                                                 : MakeKilledInputs(root_);
     SequentialBatch(in, root_ / (inputs + "_sequential"));
-    return made[inputs] = RowsOf(root_ / (inputs + "_sequential"));
+    return made_[inputs] = RowsOf(root_ / (inputs + "_sequential"));
   }
-  static void TearDownTestSuite() { fs::remove_all(root_); }
+  static void TearDownTestSuite() {
+    fs::remove_all(root_);
+    made_.clear();
+  }
   void SetUp() override {
     std::string out;
     ASSERT_EQ(RunCommand("command -v parallel", out), 0) << "GNU parallel (tools/install-dependencies)";
@@ -288,9 +290,11 @@ class AlcdefBatch : public testing::Test {
     if (!HasFailure()) fs::remove_all(dir_);
   }
   static fs::path root_;
+  static std::map<std::string, Rows> made_;  // by the name of the inputs
   fs::path dir_;
 };
 fs::path AlcdefBatch::root_;
+std::map<std::string, Rows> AlcdefBatch::made_;
 
 }  // namespace
 
