@@ -89,6 +89,37 @@ fs::path MakeSmallInputs(const fs::path& dir) {
   return in;
 }
 
+// The folder of the batch that is killed with SIGKILL: 8 objects of four nights over two months,
+// whose runs take a few tenths of a second each (long enough to outlive a batch killed under
+// them while a --resume starts), in two files.
+fs::path MakeKilledInputs(const fs::path& dir) {
+  const fs::path in = dir / "killed";
+  fs::create_directories(in);
+  for (int file = 0; file < 2; ++file) {
+    std::string text;
+    for (int k = 1; k <= 4; ++k) {
+      const int number = 92000 + 4 * file + k;
+      const double period = 0.25 + 0.02 * k + 0.01 * file;
+      for (const int day : {0, 10, 30, 60}) {
+        text += "STARTMETADATA\nOBJECTNUMBER=" + std::to_string(number) + "\nOBJECTNAME=Lent" +
+                std::to_string(number) + "\nOBSERVERS=Essai\nMPCCODE=500\nDELIMITER=PIPE\n"
+                "LTCAPP=NONE\nENDMETADATA\n";
+        const int points = 40 + 10 * k;
+        for (int i = 0; i < points; ++i) {
+          const double t = 2460000.3 + day + i * 0.3 / points;
+          char line[80];
+          std::snprintf(line, sizeof line, "DATA=%.5f|%.3f|0.010\n", t,
+                        14 + 0.3 * std::cos(4 * M_PI * t / period));
+          text += line;
+        }
+        text += "ENDDATA\n";
+      }
+    }
+    std::ofstream(in / (std::string(1, static_cast<char>('a' + file)) + ".txt"), std::ios::binary) << text;
+  }
+  return in;
+}
+
 // The rows of the appended files as sets: table rows, page rows, fragment links, macro groups
 // (the folder of the batch replaced by "DIR") and command lines; and how many of each, so that
 // a row twice shows.
@@ -225,42 +256,50 @@ void ExpectSameRows(const Rows& got, const Rows& expected) {
   EXPECT_EQ(got.of.size(), expected.of.size());
 }
 
-// The inputs and the sequential batch are made once for the tests; each test has a batch
-// folder of its own.
+// Each folder of inputs and its sequential batch are made once, when a test first needs them
+// (ctest runs each test in a process of its own); each test has a batch folder of its own.
 class AlcdefBatch : public testing::Test {
  protected:
   static void SetUpTestSuite() {
     root_ = fs::temp_directory_path() / ("palvenor_alcdef_batch_" + std::to_string(::getpid()));
     fs::remove_all(root_);
-    MakeInputs(root_);
-    SequentialBatch(root_ / "in", root_ / "sequential");
-    expected_ = RowsOf(root_ / "sequential");
-    MakeSmallInputs(root_);
-    SequentialBatch(root_ / "small", root_ / "small_sequential");
-    expectedSmall_ = RowsOf(root_ / "small_sequential");
+    fs::create_directories(root_);
   }
-  static void TearDownTestSuite() { fs::remove_all(root_); }
+  // The rows of the sequential batch of the inputs "in", "small" or "killed", which are made.
+  static const Rows& Expected(const std::string& inputs) {
+    const auto found = made_.find(inputs);
+    if (found != made_.end()) return found->second;
+    const fs::path in = inputs == "in" ? MakeInputs(root_) : inputs == "small" ? MakeSmallInputs(root_)
+                                                                                : MakeKilledInputs(root_);
+    SequentialBatch(in, root_ / (inputs + "_sequential"));
+    return made_[inputs] = RowsOf(root_ / (inputs + "_sequential"));
+  }
+  static void TearDownTestSuite() {
+    fs::remove_all(root_);
+    made_.clear();
+  }
   void SetUp() override {
     std::string out;
     ASSERT_EQ(RunCommand("command -v parallel", out), 0) << "GNU parallel (tools/install-dependencies)";
     dir_ = ScratchDirectory("palvenor_alcdef_batch_");
     fs::create_directory_symlink(root_ / "in", dir_ / "in");
     fs::create_directory_symlink(root_ / "small", dir_ / "small");
+    fs::create_directory_symlink(root_ / "killed", dir_ / "killed");
   }
   void TearDown() override {
     if (!HasFailure()) fs::remove_all(dir_);
   }
   static fs::path root_;
-  static Rows expected_, expectedSmall_;
+  static std::map<std::string, Rows> made_;  // by the name of the inputs
   fs::path dir_;
 };
 fs::path AlcdefBatch::root_;
-Rows AlcdefBatch::expected_;
-Rows AlcdefBatch::expectedSmall_;
+std::map<std::string, Rows> AlcdefBatch::made_;
 
 }  // namespace
 
 TEST_F(AlcdefBatch, GivesTheRowsOfSequentialRunsAndListsTheObjectsWithoutResult) {
+  Rows expected_ = Expected("in");
   ASSERT_GE(expected_.of["csv"].size(), 3u);
   int status = -1;
   const std::string out = Batch(dir_, "in -o batch -j 4", status);
@@ -284,6 +323,7 @@ TEST_F(AlcdefBatch, GivesTheRowsOfSequentialRunsAndListsTheObjectsWithoutResult)
 }
 
 TEST_F(AlcdefBatch, ResumeAfterAKillCompletesWithoutDuplicates) {
+  const Rows& expected_ = Expected("in");
   // The batch in a session of its own, killed (every process of it at once) once two runs have
   // ended: runs cut short may have written part of their lines.
   const fs::path batch = dir_ / "batch";
@@ -333,12 +373,13 @@ void KillAndResume(const fs::path& dir, const Rows& expected, bool wholeGroup) {
   for (int trial = 0; trial < kTrials; ++trial) {
     SCOPED_TRACE(trial);
     fs::remove_all(batch);
-    const pid_t pid = StartBatch(dir, {"small", "-o", "batch", "-j", "2", "--no-pictures"}, dir / "first.log");
-    WaitForRuns(batch, 1 + trial % 10);
+    const pid_t pid = StartBatch(dir, {"killed", "-o", "batch", "-j", "3", "--no-pictures"}, dir / "first.log");
+    WaitForRuns(batch, 1 + trial % 5);
     ::kill(wholeGroup ? -pid : pid, SIGKILL);
     EndOf(pid);
     const std::size_t jobs = Lines(ReadFileBytes(batch / "jobs.txt")).size();
-    ASSERT_GT(jobs, 0u) << ReadFileBytes(dir / "first.log");
+    ASSERT_EQ(jobs, 8u) << ReadFileBytes(dir / "first.log");
+    ASSERT_LT(Lines(ReadFileBytes(batch / "joblog")).size() - 1, jobs) << "the kill came after the last run";
     int status = -1;
     std::string out = Batch(dir, "--resume -o batch -j 4 --no-pictures", status);
     // Refused while runs of the killed batch are alive; they end within a few seconds.
@@ -347,7 +388,7 @@ void KillAndResume(const fs::path& dir, const Rows& expected, bool wholeGroup) {
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
       out = Batch(dir, "--resume -o batch -j 4 --no-pictures", status);
     }
-    EXPECT_EQ(status, 1) << out;  // the flat object has no result
+    EXPECT_EQ(status, 0) << out;
     ExpectSameRows(RowsOf(batch), expected);
     const std::vector<std::string> log = Lines(ReadFileBytes(batch / "joblog"));
     std::set<std::string> sequences;
@@ -363,17 +404,18 @@ void KillAndResume(const fs::path& dir, const Rows& expected, bool wholeGroup) {
 }
 
 TEST_F(AlcdefBatch, KillingTheProcessGroupThenResumingLosesAndRepeatsNoRow) {
-  KillAndResume(dir_, expectedSmall_, true);
+  KillAndResume(dir_, Expected("killed"), true);
 }
 
 TEST_F(AlcdefBatch, KillingTheScriptThenResumingLosesAndRepeatsNoRow) {
-  KillAndResume(dir_, expectedSmall_, false);
+  KillAndResume(dir_, Expected("killed"), false);
 }
 
 // Ctrl-C (SIGINT to the process group, as a terminal sends it), SIGTERM to the script alone and
 // a closed terminal (SIGHUP to the group): the runs stop, nothing more is written (no /FINI),
 // the batch says how to go on and ends with 128 + the signal; --resume then completes it.
 TEST_F(AlcdefBatch, ASignalStopsTheRunsAndSaysHowToGoOn) {
+  const Rows& expected = Expected("small");
   struct Case {
     int signal;
     bool wholeGroup;
@@ -411,7 +453,7 @@ TEST_F(AlcdefBatch, ASignalStopsTheRunsAndSaysHowToGoOn) {
     EXPECT_EQ(Lines(ReadFileBytes(batch / "joblog")).size() - 1, runs);
     std::string out = Batch(dir_, "--resume -o batch -j 4", status);
     EXPECT_EQ(status, 1) << out;
-    ExpectSameRows(RowsOf(batch), expectedSmall_);
+    ExpectSameRows(RowsOf(batch), expected);
     // The summary: the objects, by U, without result, and where to look.
     EXPECT_NE(out.find("30 objets: U=3: "), std::string::npos) << out;
     EXPECT_NE(out.find(", sans r\xC3\xA9sultat: 1; en "), std::string::npos) << out;
@@ -426,6 +468,7 @@ TEST_F(AlcdefBatch, ASignalStopsTheRunsAndSaysHowToGoOn) {
 // Two batches into one folder: the second, and a --resume, are refused while the first runs;
 // the first then ends with every row once.
 TEST_F(AlcdefBatch, ASecondBatchIntoTheSameFolderIsRefusedWhileTheFirstRuns) {
+  const Rows& expected = Expected("small");
   const pid_t pid = StartBatch(dir_, {"small", "-o", "batch", "-j", "1", "--no-pictures"}, dir_ / "first.log");
   WaitForRuns(dir_ / "batch", 1);
   int status = -1;
@@ -436,7 +479,7 @@ TEST_F(AlcdefBatch, ASecondBatchIntoTheSameFolderIsRefusedWhileTheFirstRuns) {
     EXPECT_NE(out.find("is in use by another batch"), std::string::npos) << out;
   }
   EXPECT_EQ(EndOf(pid), 1) << ReadFileBytes(dir_ / "first.log");
-  ExpectSameRows(RowsOf(dir_ / "batch"), expectedSmall_);
+  ExpectSameRows(RowsOf(dir_ / "batch"), expected);
 }
 
 // What the batch refuses, status 2 with its reason, before it writes anything into its inputs.
@@ -493,6 +536,7 @@ TEST_F(AlcdefBatch, RefusesWhatWouldDestroyOrMixItsInputsAndOutputs) {
 // inputs: one named ".txt", a link to a file (read), a folder (named, not read) and a file with no
 // ALCDEF block (its conversion listed with the reason).
 TEST_F(AlcdefBatch, PathsReachTheRunsAsArguments) {
+  const Rows& expected = Expected("small");
   for (const char* name : {"p'$(touch PWNED)'", "Bob's dir"}) {
     for (const char* logins : {"", " -S :"}) {
       SCOPED_TRACE(std::string(name) + logins);
@@ -519,7 +563,7 @@ TEST_F(AlcdefBatch, PathsReachTheRunsAsArguments) {
                          "      Aucun bloc ALCDEF dans vide.txt"),
                 std::string::npos)
           << out;
-      ExpectSameRows(RowsOf(project / "out"), expectedSmall_);
+      ExpectSameRows(RowsOf(project / "out"), expected);
       if (HasFailure()) return;
     }
   }
@@ -530,6 +574,7 @@ TEST_F(AlcdefBatch, PathsReachTheRunsAsArguments) {
 // made runs that had not ended (out of the job log); the resume takes their rows out and runs
 // them again: every row once.
 TEST_F(AlcdefBatch, ResumeFindsTheLinesOfARunByTheStemOfTheRun) {
+  const Rows& expected = Expected("small");
   int status = -1;
   std::string out = Batch(dir_, "small -o batch -j 4 --no-pictures", status);
   ASSERT_EQ(status, 1) << out;
@@ -549,6 +594,6 @@ TEST_F(AlcdefBatch, ResumeFindsTheLinesOfARunByTheStemOfTheRun) {
   std::ofstream(batch / "joblog", std::ios::binary) << log;
   out = Batch(dir_, "--resume -o batch -j 4 --no-pictures", status);
   EXPECT_EQ(status, 1) << out;
-  ExpectSameRows(RowsOf(batch), expectedSmall_);
+  ExpectSameRows(RowsOf(batch), expected);
   EXPECT_NE(ReadFileBytes(batch / "palvenor.csv").find(",'=cmd|' /C calc'!A0,_cmd__,"), std::string::npos);
 }
