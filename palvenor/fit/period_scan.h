@@ -100,8 +100,9 @@ struct PeriodScan {
 };
 
 // Asks for the range (or takes the automatic one), writes "Tnbr", opens the plot of letter
-// position 7 and runs every trial at ObjectInfo.searchDegree with the console progress and the
-// plot's curve. In the automatic mode sets ObjectInfo.keepPeriod. Clears scanOutcome. A range
+// position 7 and runs the trials at ObjectInfo.searchDegree with the console progress and the
+// plot's curve: every trial, or on a long grid from coarse to fine with the same best, minima
+// and curve (scan_refinement.h; every trial with RunOptions.exactScan, /EXACT). In the automatic mode sets ObjectInfo.keepPeriod. Clears scanOutcome. A range
 // that cannot be scanned (all measurements at one time) writes a short message and returns a
 // record that is not `scanned`, as does a grid of more than scanSettings.trialLimit steps.
 PeriodScan StartPeriodScan();

@@ -12,9 +12,9 @@
 //   kCurvatureMargin x c (q - p)^2 / 8
 // of the straight line through the two coarse values, c the largest second difference per trial
 // squared of the coarse values at the four coarse points around the cell (the bound of a
-// parabola, with a margin for the change of the curvature over a cell). Over the sixteen corpus
-// objects and the archive's long spans, a cell's scatters strayed from the line by at most 1.8
-// times the parabola's bound at trial periods up to half a day. Above it the bound does not
+// parabola, with a margin for the change of the curvature over a cell). Over the 83 long spans of
+// the corpus and the archive, a cell's scatters strayed from the line by at most 2.1 times the
+// parabola's bound at trial periods up to half a day. Above it the bound does not
 // hold: a session of a few hours covers little of such a cycle, the normal equations come near
 // to singular at some trial periods (one day and its multiples first), and the scatter moves by
 // a tenth of its value within ten trials of the grid. Those trials, a few per cent of the grid,
