@@ -38,11 +38,11 @@
 #include "palvenor/run/period_questions.h"
 #include "palvenor/plot/plot_conventions.h"
 #include "palvenor/run/command_line.h"
-#include "palvenor/run/console.h"
+#include "palvenor/shared/console.h"
 #include "palvenor/run/driver.h"
 #include "palvenor/run/observation_reader.h"
 #include "palvenor/run/preparation.h"
-#include "palvenor/run/records.h"
+#include "palvenor/shared/records.h"
 
 namespace fs = std::filesystem;
 

@@ -20,10 +20,10 @@
 #include "palvenor/fit/period_scan.h"
 #include "palvenor/plot/curve_analysis.h"
 #include "palvenor/plot/plot_conventions.h"
-#include "palvenor/run/console.h"
+#include "palvenor/shared/console.h"
 #include "palvenor/run/driver.h"
 #include "palvenor/run/preparation.h"
-#include "palvenor/run/records.h"
+#include "palvenor/shared/records.h"
 
 namespace fs = std::filesystem;
 

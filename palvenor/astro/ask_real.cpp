@@ -4,7 +4,7 @@
 #include <string>
 
 #include "palvenor/astro/text.h"
-#include "palvenor/run/console.h"
+#include "palvenor/shared/console.h"
 
 inline constexpr std::size_t kAnswerLength = 20;
 

@@ -10,7 +10,7 @@
 #include "palvenor/fit/fit_records.h"
 #include "palvenor/fit/scan_grid.h"
 #include "palvenor/plot/curve_analysis.h"
-#include "palvenor/run/console.h"
+#include "palvenor/shared/console.h"
 #include "palvenor/run/preparation.h"
 
 PeriodAssessment periodAssessment;

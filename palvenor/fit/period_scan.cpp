@@ -20,10 +20,10 @@
 #include "palvenor/fit/scan_refinement.h"
 #include "palvenor/fit/scan_trials.h"
 #include "palvenor/plot/plot_conventions.h"
-#include "palvenor/run/console.h"
-#include "palvenor/run/files.h"
+#include "palvenor/shared/console.h"
+#include "palvenor/shared/files.h"
 #include "palvenor/run/preparation.h"
-#include "palvenor/run/records.h"
+#include "palvenor/shared/records.h"
 
 ScanSettings scanSettings;
 ScanOutcome scanOutcome;

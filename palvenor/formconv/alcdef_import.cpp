@@ -15,12 +15,12 @@
 #include "palvenor/formconv/foreign_text.h"
 #include "palvenor/formconv/measurement_line.h"
 #include "palvenor/formconv/object_block.h"
-#include "palvenor/run/console.h"
-#include "palvenor/run/cp437.h"
-#include "palvenor/run/exit_status.h"
-#include "palvenor/run/fields.h"
-#include "palvenor/run/files.h"
-#include "palvenor/run/text_lines.h"
+#include "palvenor/shared/console.h"
+#include "palvenor/shared/cp437.h"
+#include "palvenor/shared/exit_status.h"
+#include "palvenor/shared/fields.h"
+#include "palvenor/shared/files.h"
+#include "palvenor/shared/text_lines.h"
 
 static constexpr const char* kAlcdefUsage = "/ALCDEF=fentr\x82" "e,fsortie";
 static constexpr int kMaxSymbol = 15;           // observers told apart by the plots

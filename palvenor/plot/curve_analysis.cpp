@@ -11,8 +11,8 @@
 #include "palvenor/astro/trigonometry.h"
 #include "palvenor/catalogue/html_text.h"
 #include "palvenor/fit/fit_records.h"
-#include "palvenor/run/console.h"
-#include "palvenor/run/records.h"
+#include "palvenor/shared/console.h"
+#include "palvenor/shared/records.h"
 
 CurveAnalysis curveAnalysis;
 std::string BisectorTimeText;

@@ -9,7 +9,7 @@
 #include "palvenor/plot/phase_plot.h"
 #include "palvenor/plot/polar_plot.h"
 #include "palvenor/plot/time_line_plots.h"
-#include "palvenor/run/records.h"
+#include "palvenor/shared/records.h"
 
 void WriteAnalysisOutput() {
   AnalyseModelCurve();

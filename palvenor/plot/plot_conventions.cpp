@@ -9,8 +9,8 @@
 #include "palvenor/astro/text.h"
 #include "palvenor/astro/trigonometry.h"
 #include "palvenor/catalogue/html_text.h"
-#include "palvenor/run/files.h"
-#include "palvenor/run/records.h"
+#include "palvenor/shared/files.h"
+#include "palvenor/shared/records.h"
 
 uint8_t currentPen = 255;
 

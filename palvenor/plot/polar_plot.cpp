@@ -10,7 +10,7 @@
 #include "palvenor/fit/fit_records.h"
 #include "palvenor/plot/curve_analysis.h"
 #include "palvenor/plot/plot_conventions.h"
-#include "palvenor/run/records.h"
+#include "palvenor/shared/records.h"
 
 static constexpr long double kSampleAngle = 0.008726646259971648L;  // pi/360, 80-bit
 static constexpr long double kTwoPi = 6.283185307179586L;           // 80-bit

@@ -11,9 +11,9 @@
 #include "palvenor/astro/numbers.h"
 #include "palvenor/astro/text.h"
 #include "palvenor/catalogue/html_text.h"
-#include "palvenor/run/console.h"
+#include "palvenor/shared/console.h"
 #include "palvenor/run/isolated_measurements.h"
-#include "palvenor/run/records.h"
+#include "palvenor/shared/records.h"
 
 double firstTime = 0;
 double lastTime = 0;

@@ -8,7 +8,7 @@
 #include "palvenor/astro/numbers.h"
 #include "palvenor/astro/sexagesimal.h"
 #include "palvenor/astro/text.h"
-#include "palvenor/run/console.h"
+#include "palvenor/shared/console.h"
 
 TEST(JulianDay, ReferenceDates) {
   struct Case { double year, month, day, jd; };

@@ -15,7 +15,7 @@
 
 #include "palvenor/catalogue/catalogue_files.h"
 #include "palvenor/run/preparation.h"
-#include "palvenor/run/records.h"
+#include "palvenor/shared/records.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "palvenor/run/console.h"
+#include "palvenor/shared/console.h"
 #include "palvenor/run/questions.h"
 
 TEST(AskQuestion, KeysAutomaticAnswersAndEcho) {

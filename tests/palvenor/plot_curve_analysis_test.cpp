@@ -7,8 +7,8 @@
 
 #include "palvenor/fit/fit_records.h"
 #include "palvenor/plot/curve_analysis.h"
-#include "palvenor/run/console.h"
-#include "palvenor/run/records.h"
+#include "palvenor/shared/console.h"
+#include "palvenor/shared/records.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "palvenor/plot/curve_analysis.h"
 #include "palvenor/plot/plot_conventions.h"
 #include "palvenor/run/preparation.h"
-#include "palvenor/run/records.h"
+#include "palvenor/shared/records.h"
 
 namespace plot_test {
 

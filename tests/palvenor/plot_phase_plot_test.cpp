@@ -35,7 +35,7 @@
 #include "palvenor/astro/text.h"
 #include "palvenor/plot/curve_analysis.h"
 #include "palvenor/plot/phase_plot.h"
-#include "palvenor/run/console.h"
+#include "palvenor/shared/console.h"
 #include "plot_fixture.h"
 #include "plot_test_support.h"
 

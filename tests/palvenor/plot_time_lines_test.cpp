@@ -23,7 +23,7 @@
 #include "palvenor/plot/plot_conventions.h"
 #include "palvenor/plot/time_line_plots.h"
 #include "palvenor/run/preparation.h"
-#include "palvenor/run/records.h"
+#include "palvenor/shared/records.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Definitions of the run-wide records of palvenor.
-#include "palvenor/run/records.h"
+#include "palvenor/shared/records.h"
 
 RunOptions runOptions;
 ObjectInfo objectInfo;
