@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "palvenor/astro/text.h"
-#include "palvenor/catalogue/html_text.h"
+#include "palvenor/shared/html_text.h"
 #include "palvenor/fit/period_reliability.h"
 #include "palvenor/plot/curve_analysis.h"
 #include "palvenor/shared/files.h"

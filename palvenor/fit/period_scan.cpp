@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "palvenor/astro/ask_real.h"
+#include "palvenor/shared/ask_real.h"
 #include "palvenor/astro/text.h"
 #include "palvenor/fit/fit_records.h"
 #include "palvenor/fit/fourier_fit.h"

@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "palvenor/astro/text.h"
-#include "palvenor/catalogue/html_text.h"
+#include "palvenor/shared/html_text.h"
 #include "palvenor/plot/plot_conventions.h"
 
 // Layout of the scan plot (plotter units).

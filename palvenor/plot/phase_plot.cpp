@@ -6,7 +6,7 @@
 
 #include "palvenor/astro/numbers.h"
 #include "palvenor/astro/text.h"
-#include "palvenor/catalogue/html_text.h"
+#include "palvenor/shared/html_text.h"
 #include "palvenor/fit/fit_records.h"
 #include "palvenor/plot/curve_analysis.h"
 #include "palvenor/plot/plot_conventions.h"

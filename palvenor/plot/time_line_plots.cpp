@@ -17,7 +17,7 @@
 #include "palvenor/astro/numbers.h"
 #include "palvenor/astro/text.h"
 #include "palvenor/astro/trigonometry.h"
-#include "palvenor/catalogue/html_text.h"
+#include "palvenor/shared/html_text.h"
 #include "palvenor/fit/fourier_fit.h"
 #include "palvenor/plot/curve_analysis.h"
 #include "palvenor/plot/plot_conventions.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "palvenor/astro/ask_real.h"
+#include "palvenor/shared/ask_real.h"
 #include "palvenor/astro/numbers.h"
 #include "palvenor/astro/text.h"
 #include "palvenor/fit/degree_choice.h"

@@ -10,7 +10,7 @@
 #include "palvenor/astro/light_time.h"
 #include "palvenor/astro/numbers.h"
 #include "palvenor/astro/text.h"
-#include "palvenor/catalogue/html_text.h"
+#include "palvenor/shared/html_text.h"
 #include "palvenor/shared/console.h"
 #include "palvenor/run/isolated_measurements.h"
 #include "palvenor/shared/records.h"

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "palvenor/astro/ask_real.h"
+#include "palvenor/shared/ask_real.h"
 #include "palvenor/astro/calendar.h"
 #include "palvenor/astro/numbers.h"
 #include "palvenor/astro/sexagesimal.h"

@@ -1,5 +1,5 @@
 // The console question for a number with a default value.
-#include "palvenor/astro/ask_real.h"
+#include "palvenor/shared/ask_real.h"
 
 #include <string>
 
