@@ -17,7 +17,7 @@
 #include "palvenor/fit/period_scan.h"
 #include "palvenor/shared/console.h"
 #include "palvenor/run/period_questions.h"
-#include "palvenor/run/preparation.h"
+#include "palvenor/measurements/preparation.h"
 
 #include "palvenor/fit/fit_records.h"
 #include "palvenor/fit/fourier_fit.h"

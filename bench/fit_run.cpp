@@ -40,8 +40,8 @@
 #include "palvenor/run/command_line.h"
 #include "palvenor/shared/console.h"
 #include "palvenor/run/driver.h"
-#include "palvenor/run/observation_reader.h"
-#include "palvenor/run/preparation.h"
+#include "palvenor/measurements/observation_reader.h"
+#include "palvenor/measurements/preparation.h"
 #include "palvenor/shared/records.h"
 
 namespace fs = std::filesystem;

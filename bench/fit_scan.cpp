@@ -22,7 +22,7 @@
 #include "palvenor/fit/scan_grid.h"
 #include "palvenor/fit/scan_trials.h"
 #include "palvenor/shared/console.h"
-#include "palvenor/run/preparation.h"
+#include "palvenor/measurements/preparation.h"
 #include "palvenor/shared/records.h"
 
 namespace {

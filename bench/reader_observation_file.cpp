@@ -6,7 +6,7 @@
 #include <string>
 
 #include "palvenor/shared/console.h"
-#include "palvenor/run/observation_reader.h"
+#include "palvenor/measurements/observation_reader.h"
 #include "palvenor/shared/records.h"
 
 static std::string ExampleFile() {

@@ -22,7 +22,7 @@
 #include "palvenor/plot/plot_conventions.h"
 #include "palvenor/shared/console.h"
 #include "palvenor/run/driver.h"
-#include "palvenor/run/preparation.h"
+#include "palvenor/measurements/preparation.h"
 #include "palvenor/shared/records.h"
 
 namespace fs = std::filesystem;

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "palvenor/shared/console.h"
-#include "palvenor/run/observation_reader.h"
+#include "palvenor/measurements/observation_reader.h"
 #include "palvenor/shared/records.h"
 
 static void Require(bool condition) {

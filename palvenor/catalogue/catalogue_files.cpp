@@ -11,7 +11,7 @@
 #include "palvenor/fit/period_reliability.h"
 #include "palvenor/plot/curve_analysis.h"
 #include "palvenor/shared/files.h"
-#include "palvenor/run/preparation.h"
+#include "palvenor/measurements/preparation.h"
 #include "palvenor/shared/records.h"
 
 inline constexpr const char* kPageFile = "palvenor.htm";

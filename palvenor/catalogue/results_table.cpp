@@ -8,7 +8,7 @@
 #include "palvenor/shared/cp437.h"
 #include "palvenor/shared/files.h"
 #include "palvenor/run/no_result.h"
-#include "palvenor/run/preparation.h"
+#include "palvenor/measurements/preparation.h"
 #include "palvenor/shared/records.h"
 
 inline constexpr const char* kRecordEnd = "\r\n";

@@ -16,7 +16,7 @@
 #include "palvenor/fit/fit_constants.h"
 #include "palvenor/fit/least_squares.h"
 #include "palvenor/shared/console.h"
-#include "palvenor/run/preparation.h"
+#include "palvenor/measurements/preparation.h"
 
 static const char kPlusMinus = static_cast<char>(241);  // CP437
 

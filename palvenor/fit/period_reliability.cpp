@@ -11,7 +11,7 @@
 #include "palvenor/fit/scan_grid.h"
 #include "palvenor/plot/curve_analysis.h"
 #include "palvenor/shared/console.h"
-#include "palvenor/run/preparation.h"
+#include "palvenor/measurements/preparation.h"
 
 PeriodAssessment periodAssessment;
 

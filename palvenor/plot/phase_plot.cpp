@@ -10,7 +10,7 @@
 #include "palvenor/fit/fit_records.h"
 #include "palvenor/plot/curve_analysis.h"
 #include "palvenor/plot/plot_conventions.h"
-#include "palvenor/run/preparation.h"
+#include "palvenor/measurements/preparation.h"
 #include "palvenor/shared/records.h"
 
 // Magnitude range and scale of the plot.

@@ -18,9 +18,9 @@
 #include "palvenor/run/no_result.h"
 #include "palvenor/run/conversion_scripts.h"
 #include "palvenor/shared/exit_status.h"
-#include "palvenor/run/observation_reader.h"
+#include "palvenor/measurements/observation_reader.h"
 #include "palvenor/run/period_questions.h"
-#include "palvenor/run/preparation.h"
+#include "palvenor/measurements/preparation.h"
 #include "palvenor/shared/records.h"
 
 // The closing credits, written after an empty line at the normal end of the run.

@@ -19,7 +19,7 @@
 #include "palvenor/plot/plot_conventions.h"
 #include "palvenor/shared/console.h"
 #include "palvenor/run/no_result.h"
-#include "palvenor/run/preparation.h"
+#include "palvenor/measurements/preparation.h"
 #include "palvenor/run/questions.h"
 #include "palvenor/shared/records.h"
 

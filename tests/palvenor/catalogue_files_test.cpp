@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "palvenor/catalogue/catalogue_files.h"
-#include "palvenor/run/preparation.h"
+#include "palvenor/measurements/preparation.h"
 #include "palvenor/shared/records.h"
 
 namespace {

@@ -13,7 +13,7 @@
 
 #include "palvenor/fit/double_peak.h"
 #include "palvenor/shared/console.h"
-#include "palvenor/run/observation_reader.h"
+#include "palvenor/measurements/observation_reader.h"
 #include "palvenor/shared/records.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "palvenor/fit/fourier_fit.h"
 #include "palvenor/fit/least_squares.h"
 #include "palvenor/shared/console.h"
-#include "palvenor/run/preparation.h"
+#include "palvenor/measurements/preparation.h"
 #include "palvenor/shared/records.h"
 
 namespace {

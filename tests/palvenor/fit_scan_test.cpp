@@ -28,7 +28,7 @@
 #include "palvenor/fit/scan_trials.h"
 #include "palvenor/plot/plot_conventions.h"
 #include "palvenor/shared/console.h"
-#include "palvenor/run/preparation.h"
+#include "palvenor/measurements/preparation.h"
 #include "palvenor/shared/records.h"
 
 namespace {

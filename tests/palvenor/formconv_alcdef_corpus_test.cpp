@@ -16,8 +16,8 @@
 
 #include "formconv_scratch.h"
 #include "palvenor/shared/console.h"
-#include "palvenor/run/observation_reader.h"
-#include "palvenor/run/preparation.h"
+#include "palvenor/measurements/observation_reader.h"
+#include "palvenor/measurements/preparation.h"
 #include "palvenor/shared/records.h"
 
 namespace {

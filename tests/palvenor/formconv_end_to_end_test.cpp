@@ -14,7 +14,7 @@
 #include "formconv_scratch.h"
 #include "palvenor/astro/calendar.h"
 #include "palvenor/shared/console.h"
-#include "palvenor/run/observation_reader.h"
+#include "palvenor/measurements/observation_reader.h"
 #include "palvenor/shared/records.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "palvenor/shared/console.h"
-#include "palvenor/run/observation_reader.h"
+#include "palvenor/measurements/observation_reader.h"
 #include "palvenor/shared/records.h"
 #include "palvenor/shared/text_lines.h"
 

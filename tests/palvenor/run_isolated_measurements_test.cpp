@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "palvenor/shared/console.h"
-#include "palvenor/run/isolated_measurements.h"
-#include "palvenor/run/preparation.h"
+#include "palvenor/measurements/isolated_measurements.h"
+#include "palvenor/measurements/preparation.h"
 #include "palvenor/shared/records.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include "palvenor/astro/light_time.h"
 #include "palvenor/shared/console.h"
-#include "palvenor/run/preparation.h"
+#include "palvenor/measurements/preparation.h"
 #include "palvenor/shared/records.h"
 
 namespace {

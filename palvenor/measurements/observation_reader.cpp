@@ -13,7 +13,7 @@
 // calendar date YYYYMMDD.ddddd, or YYYYMMDD:hhmmss when column 14 is a colon. A measurement or
 // an epoch whose date is not one of the calendar's years 1 to 9999, or that no calendar has
 // (a month 13, a February 30th), is not read: the line is named after the list of objects.
-#include "palvenor/run/observation_reader.h"
+#include "palvenor/measurements/observation_reader.h"
 
 #include <cmath>
 #include <cstdio>
