@@ -34,7 +34,7 @@
 #include "palvenor/fit/period_scan.h"
 #include "palvenor/fit/scan_grid.h"
 #include "palvenor/fit/scan_trials.h"
-#include "palvenor/plot/curve_analysis.h"
+#include "palvenor/fit/curve_analysis.h"
 #include "palvenor/run/period_questions.h"
 #include "palvenor/plot/plot_conventions.h"
 #include "palvenor/run/command_line.h"

@@ -18,7 +18,7 @@
 #include "palvenor/fit/fit_records.h"
 #include "palvenor/fit/fourier_fit.h"
 #include "palvenor/fit/period_scan.h"
-#include "palvenor/plot/curve_analysis.h"
+#include "palvenor/fit/curve_analysis.h"
 #include "palvenor/plot/plot_conventions.h"
 #include "palvenor/shared/console.h"
 #include "palvenor/run/driver.h"

@@ -9,7 +9,7 @@
 #include "palvenor/astro/text.h"
 #include "palvenor/shared/html_text.h"
 #include "palvenor/fit/period_reliability.h"
-#include "palvenor/plot/curve_analysis.h"
+#include "palvenor/fit/curve_analysis.h"
 #include "palvenor/shared/files.h"
 #include "palvenor/measurements/preparation.h"
 #include "palvenor/shared/records.h"

@@ -4,7 +4,7 @@
 #include "palvenor/astro/text.h"
 #include "palvenor/fit/fit_records.h"
 #include "palvenor/fit/period_reliability.h"
-#include "palvenor/plot/curve_analysis.h"
+#include "palvenor/fit/curve_analysis.h"
 #include "palvenor/shared/cp437.h"
 #include "palvenor/shared/files.h"
 #include "palvenor/run/no_result.h"

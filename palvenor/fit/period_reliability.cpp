@@ -9,7 +9,7 @@
 #include "palvenor/fit/f_test.h"
 #include "palvenor/fit/fit_records.h"
 #include "palvenor/fit/scan_grid.h"
-#include "palvenor/plot/curve_analysis.h"
+#include "palvenor/fit/curve_analysis.h"
 #include "palvenor/shared/console.h"
 #include "palvenor/measurements/preparation.h"
 

@@ -8,7 +8,7 @@
 #include "palvenor/astro/trigonometry.h"
 #include "palvenor/shared/html_text.h"
 #include "palvenor/fit/fit_records.h"
-#include "palvenor/plot/curve_analysis.h"
+#include "palvenor/fit/curve_analysis.h"
 #include "palvenor/plot/plot_conventions.h"
 #include "palvenor/shared/records.h"
 

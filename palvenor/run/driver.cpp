@@ -12,7 +12,7 @@
 #include "palvenor/catalogue/results_table.h"
 #include "palvenor/fit/fit_records.h"
 #include "palvenor/fit/period_reliability.h"
-#include "palvenor/plot/end_of_analysis.h"
+#include "palvenor/run/end_of_analysis.h"
 #include "palvenor/run/command_line.h"
 #include "palvenor/shared/console.h"
 #include "palvenor/run/no_result.h"

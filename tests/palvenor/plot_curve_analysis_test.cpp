@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "palvenor/fit/fit_records.h"
-#include "palvenor/plot/curve_analysis.h"
+#include "palvenor/fit/curve_analysis.h"
 #include "palvenor/shared/console.h"
 #include "palvenor/shared/records.h"
 

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "palvenor/fit/fit_records.h"
-#include "palvenor/plot/curve_analysis.h"
+#include "palvenor/fit/curve_analysis.h"
 #include "palvenor/plot/plot_conventions.h"
 #include "palvenor/measurements/preparation.h"
 #include "palvenor/shared/records.h"

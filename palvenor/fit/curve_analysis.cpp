@@ -1,6 +1,6 @@
 // The sampled model curve and what is derived from it: extremes, amplitudes, bisector time,
 // magnitude ranges and the expiry date of the period, with the "v=" and "M=" console lines.
-#include "palvenor/plot/curve_analysis.h"
+#include "palvenor/fit/curve_analysis.h"
 
 #include <cmath>
 
