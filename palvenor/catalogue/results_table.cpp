@@ -7,7 +7,6 @@
 #include "palvenor/fit/curve_analysis.h"
 #include "palvenor/shared/cp437.h"
 #include "palvenor/shared/files.h"
-#include "palvenor/run/no_result.h"
 #include "palvenor/measurements/preparation.h"
 #include "palvenor/shared/records.h"
 

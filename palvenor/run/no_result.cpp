@@ -17,8 +17,6 @@ static std::string Counted(int n, const char* singular, const char* plural) {
   return IntToText(n, 0) + " " + (n > 1 ? plural : singular);
 }
 
-std::string noResultReason;
-
 void SayNoResultLine(const std::string& line) {
   noResultReason = line;
   ConsoleWriteLine(line);

@@ -9,6 +9,7 @@ PublicationTable publicationTable;
 ObservationStore observationStore;
 std::string plotLetterSet = kDefaultPlotLetters;
 MeasurementLineCounts measurementLineCounts;
+std::string noResultReason;
 
 void ResetRunRecords() {
   runOptions = RunOptions{};
