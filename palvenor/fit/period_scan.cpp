@@ -19,7 +19,7 @@
 #include "palvenor/fit/scan_plot.h"
 #include "palvenor/fit/scan_refinement.h"
 #include "palvenor/fit/scan_trials.h"
-#include "palvenor/plot/plot_conventions.h"
+#include "palvenor/shared/plot_files.h"
 #include "palvenor/shared/console.h"
 #include "palvenor/shared/files.h"
 #include "palvenor/measurements/preparation.h"

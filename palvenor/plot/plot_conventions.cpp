@@ -14,13 +14,6 @@
 
 uint8_t currentPen = 255;
 
-std::string PlotFileName(int position) {
-  std::string letter;
-  if (position >= 1 && position <= static_cast<int>(plotLetterSet.size()))
-    letter = plotLetterSet.substr(static_cast<std::size_t>(position - 1), 1);
-  return "r" + objectInfo.outputName + letter + ".hpg";
-}
-
 std::string IntCoordinate(int32_t n) { return IntToText(n, 0); }
 
 static constexpr double kCoordinateBound = 1073741824.0;  // 2^30 plotter units
