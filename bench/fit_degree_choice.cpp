@@ -15,9 +15,9 @@
 
 #include "palvenor/fit/degree_choice.h"
 #include "palvenor/fit/period_scan.h"
-#include "palvenor/shared/console.h"
-#include "palvenor/run/period_questions.h"
 #include "palvenor/measurements/preparation.h"
+#include "palvenor/run/period_questions.h"
+#include "palvenor/shared/console.h"
 
 #include "palvenor/fit/fit_records.h"
 #include "palvenor/fit/fourier_fit.h"

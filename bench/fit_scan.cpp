@@ -21,8 +21,8 @@
 #include "palvenor/fit/period_scan.h"
 #include "palvenor/fit/scan_grid.h"
 #include "palvenor/fit/scan_trials.h"
-#include "palvenor/shared/console.h"
 #include "palvenor/measurements/preparation.h"
+#include "palvenor/shared/console.h"
 #include "palvenor/shared/records.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <string>
 
-#include "palvenor/shared/console.h"
 #include "palvenor/measurements/observation_reader.h"
+#include "palvenor/shared/console.h"
 #include "palvenor/shared/records.h"
 
 static std::string ExampleFile() {

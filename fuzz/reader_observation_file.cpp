@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "palvenor/shared/console.h"
 #include "palvenor/measurements/observation_reader.h"
+#include "palvenor/shared/console.h"
 #include "palvenor/shared/records.h"
 
 static void Require(bool condition) {

@@ -7,11 +7,11 @@
 #include <string_view>
 
 #include "palvenor/astro/text.h"
-#include "palvenor/shared/html_text.h"
-#include "palvenor/fit/period_reliability.h"
 #include "palvenor/fit/curve_analysis.h"
-#include "palvenor/shared/files.h"
+#include "palvenor/fit/period_reliability.h"
 #include "palvenor/measurements/preparation.h"
+#include "palvenor/shared/files.h"
+#include "palvenor/shared/html_text.h"
 #include "palvenor/shared/records.h"
 
 inline constexpr const char* kPageFile = "palvenor.htm";

@@ -2,12 +2,12 @@
 #include "palvenor/catalogue/results_table.h"
 
 #include "palvenor/astro/text.h"
+#include "palvenor/fit/curve_analysis.h"
 #include "palvenor/fit/fit_records.h"
 #include "palvenor/fit/period_reliability.h"
-#include "palvenor/fit/curve_analysis.h"
+#include "palvenor/measurements/preparation.h"
 #include "palvenor/shared/cp437.h"
 #include "palvenor/shared/files.h"
-#include "palvenor/measurements/preparation.h"
 #include "palvenor/shared/records.h"
 
 inline constexpr const char* kRecordEnd = "\r\n";

@@ -9,9 +9,9 @@
 #include "palvenor/astro/numbers.h"
 #include "palvenor/astro/text.h"
 #include "palvenor/astro/trigonometry.h"
-#include "palvenor/shared/html_text.h"
 #include "palvenor/fit/fit_records.h"
 #include "palvenor/shared/console.h"
+#include "palvenor/shared/html_text.h"
 #include "palvenor/shared/records.h"
 
 CurveAnalysis curveAnalysis;

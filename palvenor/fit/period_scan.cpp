@@ -12,17 +12,17 @@
 #include <utility>
 #include <vector>
 
-#include "palvenor/shared/ask_real.h"
 #include "palvenor/astro/text.h"
 #include "palvenor/fit/fit_records.h"
 #include "palvenor/fit/fourier_fit.h"
 #include "palvenor/fit/scan_plot.h"
 #include "palvenor/fit/scan_refinement.h"
 #include "palvenor/fit/scan_trials.h"
-#include "palvenor/shared/plot_files.h"
+#include "palvenor/measurements/preparation.h"
+#include "palvenor/shared/ask_real.h"
 #include "palvenor/shared/console.h"
 #include "palvenor/shared/files.h"
-#include "palvenor/measurements/preparation.h"
+#include "palvenor/shared/plot_files.h"
 #include "palvenor/shared/records.h"
 
 ScanSettings scanSettings;

@@ -24,8 +24,8 @@
 #include "palvenor/formconv/alcdef_import.h"
 #include "palvenor/shared/console.h"
 #include "palvenor/shared/cp437.h"
-#include "palvenor/shared/fields.h"
 #include "palvenor/shared/exit_status.h"
+#include "palvenor/shared/fields.h"
 #include "palvenor/shared/files.h"
 #include "palvenor/shared/text_lines.h"
 

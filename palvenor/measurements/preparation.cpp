@@ -10,9 +10,9 @@
 #include "palvenor/astro/light_time.h"
 #include "palvenor/astro/numbers.h"
 #include "palvenor/astro/text.h"
-#include "palvenor/shared/html_text.h"
-#include "palvenor/shared/console.h"
 #include "palvenor/measurements/isolated_measurements.h"
+#include "palvenor/shared/console.h"
+#include "palvenor/shared/html_text.h"
 #include "palvenor/shared/records.h"
 
 double firstTime = 0;

@@ -3,11 +3,11 @@
 
 #include <cmath>
 
-#include "palvenor/shared/ask_real.h"
 #include "palvenor/astro/calendar.h"
 #include "palvenor/astro/numbers.h"
 #include "palvenor/astro/sexagesimal.h"
 #include "palvenor/astro/text.h"
+#include "palvenor/shared/ask_real.h"
 #include "palvenor/shared/console.h"
 
 TEST(JulianDay, ReferenceDates) {

@@ -18,10 +18,10 @@
 #include "palvenor/fit/fit_records.h"
 #include "palvenor/fit/period_scan.h"
 #include "palvenor/fit/scan_trials.h"
-#include "palvenor/shared/console.h"
 #include "palvenor/measurements/observation_reader.h"
-#include "palvenor/run/period_questions.h"
 #include "palvenor/measurements/preparation.h"
+#include "palvenor/run/period_questions.h"
+#include "palvenor/shared/console.h"
 #include "palvenor/shared/records.h"
 
 namespace {

@@ -12,8 +12,8 @@
 #include <string>
 
 #include "palvenor/fit/double_peak.h"
-#include "palvenor/shared/console.h"
 #include "palvenor/measurements/observation_reader.h"
+#include "palvenor/shared/console.h"
 #include "palvenor/shared/records.h"
 
 namespace {

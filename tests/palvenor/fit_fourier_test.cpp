@@ -11,8 +11,8 @@
 #include "palvenor/fit/fit_records.h"
 #include "palvenor/fit/fourier_fit.h"
 #include "palvenor/fit/least_squares.h"
-#include "palvenor/shared/console.h"
 #include "palvenor/measurements/preparation.h"
+#include "palvenor/shared/console.h"
 #include "palvenor/shared/records.h"
 
 namespace {

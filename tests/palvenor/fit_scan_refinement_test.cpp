@@ -16,8 +16,8 @@
 #include "palvenor/fit/scan_plot.h"
 #include "palvenor/fit/scan_refinement.h"
 #include "palvenor/fit/scan_trials.h"
-#include "palvenor/shared/console.h"
 #include "palvenor/measurements/preparation.h"
+#include "palvenor/shared/console.h"
 #include "palvenor/shared/records.h"
 
 namespace {

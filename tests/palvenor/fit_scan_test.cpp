@@ -26,9 +26,9 @@
 #include "palvenor/fit/scan_grid.h"
 #include "palvenor/fit/scan_plot.h"
 #include "palvenor/fit/scan_trials.h"
+#include "palvenor/measurements/preparation.h"
 #include "palvenor/plot/plot_conventions.h"
 #include "palvenor/shared/console.h"
-#include "palvenor/measurements/preparation.h"
 #include "palvenor/shared/records.h"
 
 namespace {

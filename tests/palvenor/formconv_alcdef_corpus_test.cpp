@@ -15,9 +15,9 @@
 #include <string>
 
 #include "formconv_scratch.h"
-#include "palvenor/shared/console.h"
 #include "palvenor/measurements/observation_reader.h"
 #include "palvenor/measurements/preparation.h"
+#include "palvenor/shared/console.h"
 #include "palvenor/shared/records.h"
 
 namespace {

@@ -16,8 +16,8 @@
 
 #include "formconv_scratch.h"
 #include "palvenor/formconv/alcdef_import.h"
-#include "palvenor/shared/console.h"
 #include "palvenor/measurements/observation_reader.h"
+#include "palvenor/shared/console.h"
 #include "palvenor/shared/records.h"
 
 namespace {

@@ -13,8 +13,8 @@
 
 #include "formconv_scratch.h"
 #include "palvenor/astro/calendar.h"
-#include "palvenor/shared/console.h"
 #include "palvenor/measurements/observation_reader.h"
+#include "palvenor/shared/console.h"
 #include "palvenor/shared/records.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "palvenor/fit/fit_records.h"
 #include "palvenor/fit/curve_analysis.h"
+#include "palvenor/fit/fit_records.h"
 #include "palvenor/shared/console.h"
 #include "palvenor/shared/records.h"
 

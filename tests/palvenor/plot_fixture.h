@@ -4,10 +4,10 @@
 // a bisector level and a remark.
 #pragma once
 
-#include "palvenor/fit/fit_records.h"
 #include "palvenor/fit/curve_analysis.h"
-#include "palvenor/plot/plot_conventions.h"
+#include "palvenor/fit/fit_records.h"
 #include "palvenor/measurements/preparation.h"
+#include "palvenor/plot/plot_conventions.h"
 #include "palvenor/shared/records.h"
 
 namespace plot_test {

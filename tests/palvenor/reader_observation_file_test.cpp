@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "palvenor/shared/console.h"
 #include "palvenor/measurements/observation_reader.h"
+#include "palvenor/shared/console.h"
 #include "palvenor/shared/records.h"
 #include "palvenor/shared/text_lines.h"
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "palvenor/shared/console.h"
 #include "palvenor/measurements/isolated_measurements.h"
 #include "palvenor/measurements/preparation.h"
+#include "palvenor/shared/console.h"
 #include "palvenor/shared/records.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "palvenor/astro/light_time.h"
-#include "palvenor/shared/console.h"
 #include "palvenor/measurements/preparation.h"
+#include "palvenor/shared/console.h"
 #include "palvenor/shared/records.h"
 
 namespace {
