@@ -14,26 +14,7 @@
 
 #include "palvenor/fit/fourier_fit.h"
 #include "palvenor/fit/scan_grid.h"
-
-inline constexpr int kMaxScanMinima = 23;
-
-struct ScanTrial {
-  double period = 0;   // trial period (days)
-  double scatter = 0;  // its weighted scatter f (mag)
-};
-
-// Local minima sorted by increasing scatter (equal ones in the order found), entries 1..count.
-struct ScanMinima {
-  int count = 0;
-  ScanTrial entry[kMaxScanMinima + 1];
-};
-
-// What the scan keeps of its trials: the window of the last three, the minima and the best.
-struct ScanTracker {
-  ScanTrial window[3];  // oldest first
-  ScanTrial best;
-  ScanMinima minima;
-};
+#include "palvenor/fit/scan_tracker.h"
 
 // Takes trial m (0, 1, ... in order) into the window, the minima list and the best trial.
 void TrackTrial(ScanTracker& tracker, int32_t m, double period, double scatter);
