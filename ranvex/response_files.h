@@ -11,7 +11,7 @@
 
 #include <cstddef>
 
-#include "ranvex/command_line.h"
+#include "ranvex/argument_area.h"
 
 // The text of a response file in its InternalPool block: `length` bytes, every separator made a
 // zero byte, so that the tokens are the zero-terminated stretches; the caller expands them and
