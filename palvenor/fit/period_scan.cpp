@@ -36,28 +36,6 @@ inline constexpr int32_t kProgressEvery = 16;  // trials between two looks at th
 inline constexpr std::chrono::milliseconds kProgressInterval{100};  // at most ten reports a second
 inline constexpr int32_t kTrialsPerWindow = 64 * kScanBlock;  // scatters held at once
 
-void InsertMinimum(ScanMinima& minima, const ScanTrial& trial) {
-  int place = 1;
-  while (place <= minima.count && !(minima.entry[place].scatter > trial.scatter)) ++place;
-  if (place > kMaxScanMinima) return;
-  for (int i = std::min(minima.count, kMaxScanMinima - 1); i >= place; --i) {
-    minima.entry[i + 1] = minima.entry[i];
-  }
-  minima.entry[place] = trial;
-  if (minima.count < kMaxScanMinima) ++minima.count;
-}
-
-void TrackTrial(ScanTracker& tracker, int32_t m, double period, double scatter) {
-  tracker.window[0] = tracker.window[1];
-  tracker.window[1] = tracker.window[2];
-  tracker.window[2] = {period, scatter};
-  if (m >= 2 && tracker.window[0].scatter > tracker.window[1].scatter &&
-      tracker.window[1].scatter < tracker.window[2].scatter) {
-    InsertMinimum(tracker.minima, tracker.window[1]);
-  }
-  if (m == 0 || scatter < tracker.best.scatter) tracker.best = {period, scatter};
-}
-
 // A number typed on a line: its first word; false at the end of the input.
 static bool ReadTypedNumber(const char* question, double& value) {
   for (;;) {
