@@ -15,15 +15,15 @@
 
 #include "palvenor/fit/degree_choice.h"
 #include "palvenor/fit/period_scan.h"
-#include "palvenor/run/console.h"
+#include "palvenor/measurements/preparation.h"
 #include "palvenor/run/period_questions.h"
-#include "palvenor/run/preparation.h"
+#include "palvenor/shared/console.h"
 
 #include "palvenor/fit/fit_records.h"
 #include "palvenor/fit/fourier_fit.h"
 #include "palvenor/fit/scan_grid.h"
 #include "palvenor/fit/scan_trials.h"
-#include "palvenor/run/records.h"
+#include "palvenor/shared/records.h"
 
 namespace {
 

@@ -28,21 +28,21 @@
 #include <vector>
 
 #include "palvenor/catalogue/catalogue_files.h"
+#include "palvenor/fit/curve_analysis.h"
 #include "palvenor/fit/fit_records.h"
 #include "palvenor/fit/fourier_fit.h"
 #include "palvenor/fit/least_squares.h"
 #include "palvenor/fit/period_scan.h"
 #include "palvenor/fit/scan_grid.h"
 #include "palvenor/fit/scan_trials.h"
-#include "palvenor/plot/curve_analysis.h"
-#include "palvenor/run/period_questions.h"
+#include "palvenor/measurements/observation_reader.h"
+#include "palvenor/measurements/preparation.h"
 #include "palvenor/plot/plot_conventions.h"
 #include "palvenor/run/command_line.h"
-#include "palvenor/run/console.h"
 #include "palvenor/run/driver.h"
-#include "palvenor/run/observation_reader.h"
-#include "palvenor/run/preparation.h"
-#include "palvenor/run/records.h"
+#include "palvenor/run/period_questions.h"
+#include "palvenor/shared/console.h"
+#include "palvenor/shared/records.h"
 
 namespace fs = std::filesystem;
 

@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <string>
 
-#include "palvenor/run/console.h"
-#include "palvenor/run/observation_reader.h"
-#include "palvenor/run/records.h"
+#include "palvenor/measurements/observation_reader.h"
+#include "palvenor/shared/console.h"
+#include "palvenor/shared/records.h"
 
 static std::string ExampleFile() {
   std::string text = "PUB 1 Bulletin\n";

@@ -15,15 +15,15 @@
 #include <sstream>
 #include <string>
 
+#include "palvenor/fit/curve_analysis.h"
 #include "palvenor/fit/fit_records.h"
 #include "palvenor/fit/fourier_fit.h"
 #include "palvenor/fit/period_scan.h"
-#include "palvenor/plot/curve_analysis.h"
+#include "palvenor/measurements/preparation.h"
 #include "palvenor/plot/plot_conventions.h"
-#include "palvenor/run/console.h"
 #include "palvenor/run/driver.h"
-#include "palvenor/run/preparation.h"
-#include "palvenor/run/records.h"
+#include "palvenor/shared/console.h"
+#include "palvenor/shared/records.h"
 
 namespace fs = std::filesystem;
 

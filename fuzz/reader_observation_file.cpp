@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "palvenor/run/console.h"
-#include "palvenor/run/observation_reader.h"
-#include "palvenor/run/records.h"
+#include "palvenor/measurements/observation_reader.h"
+#include "palvenor/shared/console.h"
+#include "palvenor/shared/records.h"
 
 static void Require(bool condition) {
   if (!condition) std::abort();

@@ -121,10 +121,29 @@ void ExpandWord(ArgumentArea& area, char* word) {
   AddArgument(area, word, true);
 }
 
+// Expands the tokens of the response file `name` into `area`, each as the same word given on the
+// command line.
+static void ExpandResponseFile(ArgumentArea& area, const char* name) {
+  const ResponseText response = ReadResponseText(area, name);
+  if (response.text == nullptr) return;
+  char* text = response.text;
+  const std::size_t got = response.length;
+  for (std::size_t i = 0; i < got && area.status == kExpandOk;) {
+    if (text[i] == '\0') {
+      ++i;
+      continue;
+    }
+    std::size_t length = std::strlen(text + i);  // before ExpandWord changes the token
+    ExpandWord(area, text + i);
+    i += length;
+  }
+  FreeInternal(text);
+}
+
 void AddArgument(ArgumentArea& area, const char* text, bool mayReferToResponseFile) {
   if (area.status != kExpandOk) return;
   if (mayReferToResponseFile && text[0] == '@') {
-    ReadResponseFile(area, text + 1);
+    ExpandResponseFile(area, text + 1);
     return;
   }
   std::size_t bytes = std::strlen(text) + 1;

@@ -19,30 +19,14 @@
 #include <cstdint>
 #include <string>
 
+#include "ranvex/argument_area.h"
+
 inline constexpr int kMaxWordEntries = 31;              // the placeholder and 30 words
 inline constexpr std::uint16_t kArgumentReserve = 5120;  // InternalPool bytes kept for the run
 
 struct WordList {
   char* word[kMaxWordEntries];  // zero-terminated words inside the split command tail
   int count;                    // entries in use, the placeholder included
-};
-
-enum ExpandStatus : std::uint8_t {
-  kExpandOk = 0,
-  kExpandTooManyParameters,  // the ArgumentArea is full
-  kExpandCannotFindAtFile,   // a response file cannot be opened
-  kExpandInternalOverflow,   // the InternalPool cannot hold a block (response-file text, list)
-};
-
-struct ArgumentArea {
-  char* bytes;             // the names, each followed by its zero byte
-  std::uint16_t size;      // bytes of the block
-  std::uint16_t used;      // bytes taken by the names
-  std::uint16_t count;     // names, the placeholder included
-  std::uint16_t* offsets;  // after ExpandArguments: offset of each name in `bytes`
-  ExpandStatus status;     // first failure of the expansion
-  std::uint16_t requested; // kExpandInternalOverflow: the bytes asked for
-  std::uint16_t gap;       // kExpandInternalOverflow: InternalGap at that moment
 };
 
 // What a word of the command line asks for, in any case: -h, --help and /? the usage, --version

@@ -13,12 +13,11 @@
 // paragraphs.
 //
 // Where the loaders live:
-//   LoadPicture, CreatePicture, FreePicture, RunDecode  ranvex/picture.cpp
-//   LoadPic, LoadShortHeader                             ranvex/pic_loader.cpp
-//   LoadScreenDump, LoadPcx                              the screen-dump and PCX loaders
-//     (ranvex/screen_dump_loader.cpp and ranvex/pcx_loader.cpp). Until they land,
-//     ranvex/pending_loaders.cpp defines both as "not loaded"; delete that file when they do
-//     (a second definition stops the link, so it cannot be forgotten).
+//   CreatePicture, FreePicture, RunDecode   ranvex/picture.cpp
+//   RecognisePicture, LoadPicture           ranvex/load_picture.cpp
+//   LoadPic, LoadShortHeader                ranvex/pic_loader.cpp
+//   LoadScreenDump                          ranvex/screen_dump_loader.cpp
+//   LoadPcx                                 ranvex/pcx_loader.cpp
 #ifndef RANVEX_PICTURE_H
 #define RANVEX_PICTURE_H
 

@@ -1,4 +1,4 @@
-// ranvex's response files: reading one into the InternalPool and expanding its tokens.
+// ranvex's response files: reading one into the InternalPool as its tokens.
 //
 // Files larger than 65534 bytes are taken as their first 65534 bytes, so that the request of
 // size + 1 bytes stays a 16-bit count (the InternalPool cannot hold that much anyway and the run
@@ -23,12 +23,12 @@ static std::uint16_t ResponseFileSize(std::FILE* file) {
   return static_cast<std::uint16_t>(size);
 }
 
-void ReadResponseFile(ArgumentArea& area, const char* name) {
-  if (area.status != kExpandOk) return;
+ResponseText ReadResponseText(ArgumentArea& area, const char* name) {
+  if (area.status != kExpandOk) return {};
   std::FILE* file = OpenByteFileForReading(name);
   if (file == nullptr) {
     area.status = kExpandCannotFindAtFile;
-    return;
+    return {};
   }
   std::uint16_t size = ResponseFileSize(file);
   std::uint16_t request = static_cast<std::uint16_t>(size + 1);
@@ -38,7 +38,7 @@ void ReadResponseFile(ArgumentArea& area, const char* name) {
     area.status = kExpandInternalOverflow;
     area.requested = request;
     area.gap = InternalGap();
-    return;
+    return {};
   }
   std::size_t got = std::fread(text, 1, size, file);
   std::fclose(file);
@@ -48,14 +48,5 @@ void ReadResponseFile(ArgumentArea& area, const char* name) {
     if (c <= 32) text[i] = '\0';
     else if (c >= 'A' && c <= 'Z') text[i] = static_cast<char>(c - 'A' + 'a');
   }
-  for (std::size_t i = 0; i < got && area.status == kExpandOk;) {
-    if (text[i] == '\0') {
-      ++i;
-      continue;
-    }
-    std::size_t length = std::strlen(text + i);  // before ExpandWord changes the token
-    ExpandWord(area, text + i);
-    i += length;
-  }
-  FreeInternal(text);
+  return {text, got};
 }

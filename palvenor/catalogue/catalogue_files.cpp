@@ -7,12 +7,12 @@
 #include <string_view>
 
 #include "palvenor/astro/text.h"
-#include "palvenor/catalogue/html_text.h"
+#include "palvenor/fit/curve_analysis.h"
 #include "palvenor/fit/period_reliability.h"
-#include "palvenor/plot/curve_analysis.h"
-#include "palvenor/run/files.h"
-#include "palvenor/run/preparation.h"
-#include "palvenor/run/records.h"
+#include "palvenor/measurements/preparation.h"
+#include "palvenor/shared/files.h"
+#include "palvenor/shared/html_text.h"
+#include "palvenor/shared/records.h"
 
 inline constexpr const char* kPageFile = "palvenor.htm";
 inline constexpr std::string_view kCell = "      <TD ALIGN=\"CENTER\" VALIGN=\"TOP\">";

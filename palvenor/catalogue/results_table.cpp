@@ -2,14 +2,13 @@
 #include "palvenor/catalogue/results_table.h"
 
 #include "palvenor/astro/text.h"
+#include "palvenor/fit/curve_analysis.h"
 #include "palvenor/fit/fit_records.h"
 #include "palvenor/fit/period_reliability.h"
-#include "palvenor/plot/curve_analysis.h"
-#include "palvenor/run/cp437.h"
-#include "palvenor/run/files.h"
-#include "palvenor/run/no_result.h"
-#include "palvenor/run/preparation.h"
-#include "palvenor/run/records.h"
+#include "palvenor/measurements/preparation.h"
+#include "palvenor/shared/cp437.h"
+#include "palvenor/shared/files.h"
+#include "palvenor/shared/records.h"
 
 inline constexpr const char* kRecordEnd = "\r\n";
 inline constexpr int kColumns = 18;

@@ -11,7 +11,7 @@
 #include "palvenor/fit/f_test.h"
 #include "palvenor/fit/period_reliability.h"
 #include "palvenor/fit/phase_coverage.h"
-#include "palvenor/run/console.h"
+#include "palvenor/shared/console.h"
 
 DegreeChoiceSettings degreeChoiceSettings;
 

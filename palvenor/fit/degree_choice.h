@@ -48,7 +48,7 @@
 #include "palvenor/fit/fourier_fit.h"
 #include "palvenor/fit/period_scan.h"
 #include "palvenor/fit/scan_grid.h"
-#include "palvenor/run/records.h"
+#include "palvenor/shared/records.h"
 
 inline constexpr int kMaxChosenDegree = 6;
 inline constexpr double kHarmonicSignificance = 0.001;  // p below it: the harmonics are real

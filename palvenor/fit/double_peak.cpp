@@ -9,7 +9,7 @@
 #include "palvenor/fit/fit_constants.h"
 #include "palvenor/fit/least_squares.h"
 #include "palvenor/fit/scan_trials.h"
-#include "palvenor/run/console.h"
+#include "palvenor/shared/console.h"
 
 static constexpr double kSampleStep = 0.008726646259971648;  // pi/360 as a 64-bit real
 

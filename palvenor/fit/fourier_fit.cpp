@@ -15,8 +15,8 @@
 #include "palvenor/astro/trigonometry.h"
 #include "palvenor/fit/fit_constants.h"
 #include "palvenor/fit/least_squares.h"
-#include "palvenor/run/console.h"
-#include "palvenor/run/preparation.h"
+#include "palvenor/measurements/preparation.h"
+#include "palvenor/shared/console.h"
 
 static const char kPlusMinus = static_cast<char>(241);  // CP437
 

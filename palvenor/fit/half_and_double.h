@@ -30,7 +30,7 @@
 #pragma once
 
 #include "palvenor/fit/fourier_fit.h"
-#include "palvenor/run/records.h"
+#include "palvenor/shared/records.h"
 
 // Measurements more than this many days apart belong to different apparitions.
 inline constexpr double kApparitionGap = 60;

@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "palvenor/fit/fourier_fit.h"
-#include "palvenor/run/records.h"
+#include "palvenor/shared/records.h"
 
 inline constexpr int kLeastFoldPoints = 8;    // a session of fewer is never left out
 inline constexpr int kLeastComparedFolds = 5; // folds of different errors needed to compare

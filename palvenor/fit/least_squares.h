@@ -14,7 +14,7 @@
 #pragma once
 
 #include "palvenor/fit/fit_records.h"
-#include "palvenor/run/records.h"
+#include "palvenor/shared/records.h"
 
 // Solves the weighted least-squares problem of the work rows 1..m for n unknowns.
 //   rows   work rows, index 1..m: partial[1..n], weight and residual

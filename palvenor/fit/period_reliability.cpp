@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "palvenor/astro/text.h"
+#include "palvenor/fit/curve_analysis.h"
 #include "palvenor/fit/f_test.h"
 #include "palvenor/fit/fit_records.h"
 #include "palvenor/fit/scan_grid.h"
-#include "palvenor/plot/curve_analysis.h"
-#include "palvenor/run/console.h"
-#include "palvenor/run/preparation.h"
+#include "palvenor/measurements/preparation.h"
+#include "palvenor/shared/console.h"
 
 PeriodAssessment periodAssessment;
 

@@ -14,7 +14,7 @@
 #include "palvenor/fit/half_and_double.h"
 #include "palvenor/fit/period_scan.h"
 #include "palvenor/fit/phase_coverage.h"
-#include "palvenor/run/records.h"
+#include "palvenor/shared/records.h"
 
 inline constexpr int kMaxAlternatives = 5;
 // An alternative whose F-test probability is above this is not excluded. The test takes the two

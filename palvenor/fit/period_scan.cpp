@@ -12,18 +12,18 @@
 #include <utility>
 #include <vector>
 
-#include "palvenor/astro/ask_real.h"
 #include "palvenor/astro/text.h"
 #include "palvenor/fit/fit_records.h"
 #include "palvenor/fit/fourier_fit.h"
 #include "palvenor/fit/scan_plot.h"
 #include "palvenor/fit/scan_refinement.h"
 #include "palvenor/fit/scan_trials.h"
-#include "palvenor/plot/plot_conventions.h"
-#include "palvenor/run/console.h"
-#include "palvenor/run/files.h"
-#include "palvenor/run/preparation.h"
-#include "palvenor/run/records.h"
+#include "palvenor/measurements/preparation.h"
+#include "palvenor/shared/ask_real.h"
+#include "palvenor/shared/console.h"
+#include "palvenor/shared/files.h"
+#include "palvenor/shared/plot_files.h"
+#include "palvenor/shared/records.h"
 
 ScanSettings scanSettings;
 ScanOutcome scanOutcome;
@@ -35,28 +35,6 @@ inline constexpr double kDefaultFineness = 180;
 inline constexpr int32_t kProgressEvery = 16;  // trials between two looks at the clock
 inline constexpr std::chrono::milliseconds kProgressInterval{100};  // at most ten reports a second
 inline constexpr int32_t kTrialsPerWindow = 64 * kScanBlock;  // scatters held at once
-
-void InsertMinimum(ScanMinima& minima, const ScanTrial& trial) {
-  int place = 1;
-  while (place <= minima.count && !(minima.entry[place].scatter > trial.scatter)) ++place;
-  if (place > kMaxScanMinima) return;
-  for (int i = std::min(minima.count, kMaxScanMinima - 1); i >= place; --i) {
-    minima.entry[i + 1] = minima.entry[i];
-  }
-  minima.entry[place] = trial;
-  if (minima.count < kMaxScanMinima) ++minima.count;
-}
-
-void TrackTrial(ScanTracker& tracker, int32_t m, double period, double scatter) {
-  tracker.window[0] = tracker.window[1];
-  tracker.window[1] = tracker.window[2];
-  tracker.window[2] = {period, scatter};
-  if (m >= 2 && tracker.window[0].scatter > tracker.window[1].scatter &&
-      tracker.window[1].scatter < tracker.window[2].scatter) {
-    InsertMinimum(tracker.minima, tracker.window[1]);
-  }
-  if (m == 0 || scatter < tracker.best.scatter) tracker.best = {period, scatter};
-}
 
 // A number typed on a line: its first word; false at the end of the input.
 static bool ReadTypedNumber(const char* question, double& value) {

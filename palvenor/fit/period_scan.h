@@ -14,33 +14,7 @@
 
 #include "palvenor/fit/fourier_fit.h"
 #include "palvenor/fit/scan_grid.h"
-
-inline constexpr int kMaxScanMinima = 23;
-
-struct ScanTrial {
-  double period = 0;   // trial period (days)
-  double scatter = 0;  // its weighted scatter f (mag)
-};
-
-// Local minima sorted by increasing scatter (equal ones in the order found), entries 1..count.
-struct ScanMinima {
-  int count = 0;
-  ScanTrial entry[kMaxScanMinima + 1];
-};
-
-// What the scan keeps of its trials: the window of the last three, the minima and the best.
-struct ScanTracker {
-  ScanTrial window[3];  // oldest first
-  ScanTrial best;
-  ScanMinima minima;
-};
-
-// Takes trial m (0, 1, ... in order) into the window, the minima list and the best trial.
-void TrackTrial(ScanTracker& tracker, int32_t m, double period, double scatter);
-
-// Inserts a local minimum after all entries of equal or smaller scatter; the 23rd entry is lost
-// when the list is full.
-void InsertMinimum(ScanMinima& minima, const ScanTrial& trial);
+#include "palvenor/fit/scan_tracker.h"
 
 // How the trials are computed: the fast path on `threads` threads (0: every core), or the
 // reference loop through the solver. Settings of the program, changed by tests and benchmarks.
@@ -68,12 +42,6 @@ struct ScanOutcome {
   bool degreeMovedPeriod = false;
 };
 extern ScanOutcome scanOutcome;
-
-// A stretch of trials m = first..last of a grid.
-struct TrialWindow {
-  int32_t first = 0;
-  int32_t last = 0;
-};
 
 // The trials of `windows` (in increasing order, not overlapping) at the degree of `model`,
 // without console progress or plot. Each window is tracked on its own (a local minimum needs

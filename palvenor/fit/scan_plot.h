@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
-#include "palvenor/fit/period_scan.h"
 #include "palvenor/fit/scan_grid.h"
+#include "palvenor/fit/scan_tracker.h"
 
 // y(v) = 5500 / ln 11 x ln(1 + v) + 1000: 0 at 1000, 10 at 6500 (plotter units).
 double ScanPlotY(double scatter);

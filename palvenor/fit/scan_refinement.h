@@ -34,8 +34,8 @@
 #include <cstdint>
 #include <string>
 
-#include "palvenor/fit/period_scan.h"
 #include "palvenor/fit/scan_grid.h"
+#include "palvenor/fit/scan_tracker.h"
 #include "palvenor/fit/scan_trials.h"
 
 inline constexpr double kCoarseSamples = 12;   // coarse points per 1 / (K D)

@@ -40,7 +40,7 @@
 #include "palvenor/fit/fit_records.h"
 #include "palvenor/fit/fourier_fit.h"
 #include "palvenor/fit/scan_grid.h"
-#include "palvenor/run/records.h"
+#include "palvenor/shared/records.h"
 
 // Work rows of the scan that do not change from trial to trial: residual := magnitude,
 // partial[1] := 1, partial[2..Z] := 0 and partial[packet] := 1 for packets other than 1.

@@ -3,10 +3,10 @@
 #include "palvenor/formconv/foreign_text.h"
 
 #include "palvenor/astro/text.h"
-#include "palvenor/run/console.h"
-#include "palvenor/run/cp437.h"
-#include "palvenor/run/exit_status.h"
-#include "palvenor/run/files.h"
+#include "palvenor/shared/console.h"
+#include "palvenor/shared/cp437.h"
+#include "palvenor/shared/exit_status.h"
+#include "palvenor/shared/files.h"
 
 std::string ReadForeignText(const std::string& name) {
   return IncomingFileText(ReadWholeFile(name));

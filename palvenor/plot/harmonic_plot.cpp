@@ -11,10 +11,10 @@
 #include "palvenor/astro/numbers.h"
 #include "palvenor/astro/text.h"
 #include "palvenor/astro/trigonometry.h"
-#include "palvenor/catalogue/html_text.h"
 #include "palvenor/fit/fit_records.h"
 #include "palvenor/plot/plot_conventions.h"
-#include "palvenor/run/records.h"
+#include "palvenor/shared/html_text.h"
+#include "palvenor/shared/records.h"
 
 static constexpr long double kEllipseStep = 0.12566370614359174L;  // 2 pi / 50, 80-bit
 static constexpr long double kMargin = 1.1L;                        // 80-bit

@@ -6,12 +6,12 @@
 
 #include "palvenor/astro/numbers.h"
 #include "palvenor/astro/text.h"
-#include "palvenor/catalogue/html_text.h"
+#include "palvenor/fit/curve_analysis.h"
 #include "palvenor/fit/fit_records.h"
-#include "palvenor/plot/curve_analysis.h"
+#include "palvenor/measurements/preparation.h"
 #include "palvenor/plot/plot_conventions.h"
-#include "palvenor/run/preparation.h"
-#include "palvenor/run/records.h"
+#include "palvenor/shared/html_text.h"
+#include "palvenor/shared/records.h"
 
 // Magnitude range and scale of the plot.
 struct PhaseScale {

@@ -8,18 +8,11 @@
 #include "palvenor/astro/numbers.h"
 #include "palvenor/astro/text.h"
 #include "palvenor/astro/trigonometry.h"
-#include "palvenor/catalogue/html_text.h"
-#include "palvenor/run/files.h"
-#include "palvenor/run/records.h"
+#include "palvenor/shared/files.h"
+#include "palvenor/shared/html_text.h"
+#include "palvenor/shared/records.h"
 
 uint8_t currentPen = 255;
-
-std::string PlotFileName(int position) {
-  std::string letter;
-  if (position >= 1 && position <= static_cast<int>(plotLetterSet.size()))
-    letter = plotLetterSet.substr(static_cast<std::size_t>(position - 1), 1);
-  return "r" + objectInfo.outputName + letter + ".hpg";
-}
 
 std::string IntCoordinate(int32_t n) { return IntToText(n, 0); }
 

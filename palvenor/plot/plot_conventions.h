@@ -1,5 +1,5 @@
-// What every HP-GL plot file of palvenor shares: the file names, the header, the layout of the
-// plotting area, the number forms of coordinates, the pen choice per observer, the observer
+// What every HP-GL plot file of palvenor shares: the file names, the header and the credit text
+// (from shared/plot_files.h), the layout of the plotting area, the number forms of coordinates, the pen choice per observer, the observer
 // symbols, the optional texts and the closing credit label, and two small numeric operations
 // for axes and for the polar plot.
 //
@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+
+#include "palvenor/shared/plot_files.h"
 
 // The layout constants of the analysis plots (plotter units, fixed for the whole run).
 struct PlotLayout {
@@ -28,29 +30,8 @@ struct PlotLayout {
 };
 inline constexpr PlotLayout plotLayout{};
 
-// Letter positions of the PlotLetterSet and the plot each one names.
-inline constexpr int kPhasePlot = 1;
-inline constexpr int kPolarPlot = 2;
-inline constexpr int kHarmonicPlot = 3;
-inline constexpr int kTimeLine1 = 4;
-inline constexpr int kTimeLine2 = 5;
-inline constexpr int kTimeLine3 = 6;
-inline constexpr int kScanPlot = 7;  // the period scan, or the stub "Pas d'analyse"
-
-// The header that opens every plot file: initialise, absolute coordinates, character set 1,
-// pen speed 20, pen 1, pen thickness 0.001, solid lines, character size 0.3 x 0.6.
-inline constexpr std::string_view kPlotHeader = "IN;PA;CS1;VS20;SP1;PT0.001;LT;SI0.3,0.6;";
-inline constexpr char kLabelEnd = '\x03';          // ETX, the HP-GL label terminator
-inline constexpr std::string_view kLabelLineEnd = "\r\n";  // next line of a multi-line label
-
-// The text drawn at the bottom of the plots (plain ASCII, no accents).
-inline constexpr std::string_view CreditText = "palvenor - analyse de courbes de lumiere";
-
 // The pen last selected through PenSelect; 255 = no pen known yet. Never reset between files.
 extern uint8_t currentPen;
-
-// "r" + ObjectInfo.outputName + letter `position` (1..7) of plotLetterSet + ".hpg".
-std::string PlotFileName(int position);
 
 // Decimal text of an integer coordinate: IntToText (n, 0).
 std::string IntCoordinate(int32_t n);

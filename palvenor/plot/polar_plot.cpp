@@ -6,11 +6,11 @@
 #include "palvenor/astro/numbers.h"
 #include "palvenor/astro/text.h"
 #include "palvenor/astro/trigonometry.h"
-#include "palvenor/catalogue/html_text.h"
+#include "palvenor/fit/curve_analysis.h"
 #include "palvenor/fit/fit_records.h"
-#include "palvenor/plot/curve_analysis.h"
 #include "palvenor/plot/plot_conventions.h"
-#include "palvenor/run/records.h"
+#include "palvenor/shared/html_text.h"
+#include "palvenor/shared/records.h"
 
 static constexpr long double kSampleAngle = 0.008726646259971648L;  // pi/360, 80-bit
 static constexpr long double kTwoPi = 6.283185307179586L;           // 80-bit

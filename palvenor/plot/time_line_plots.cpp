@@ -17,11 +17,11 @@
 #include "palvenor/astro/numbers.h"
 #include "palvenor/astro/text.h"
 #include "palvenor/astro/trigonometry.h"
-#include "palvenor/catalogue/html_text.h"
+#include "palvenor/fit/curve_analysis.h"
 #include "palvenor/fit/fourier_fit.h"
-#include "palvenor/plot/curve_analysis.h"
+#include "palvenor/measurements/preparation.h"
 #include "palvenor/plot/plot_conventions.h"
-#include "palvenor/run/preparation.h"
+#include "palvenor/shared/html_text.h"
 
 inline constexpr long double kTwoPi = 6.283185307179586476925L;  // 80-bit
 inline constexpr long double kHour = 1.0L / 24.0L;               // days, 80-bit

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "palvenor/astro/text.h"
-#include "palvenor/run/files.h"
-#include "palvenor/run/records.h"
+#include "palvenor/shared/files.h"
+#include "palvenor/shared/records.h"
 
 inline constexpr const char* kMacroFile = "palvenor.wcm";
 inline constexpr const char* kCommandFile = "palvenor.cnv";

@@ -12,16 +12,16 @@
 #include "palvenor/catalogue/results_table.h"
 #include "palvenor/fit/fit_records.h"
 #include "palvenor/fit/period_reliability.h"
-#include "palvenor/plot/end_of_analysis.h"
+#include "palvenor/measurements/observation_reader.h"
+#include "palvenor/measurements/preparation.h"
 #include "palvenor/run/command_line.h"
-#include "palvenor/run/console.h"
-#include "palvenor/run/no_result.h"
 #include "palvenor/run/conversion_scripts.h"
-#include "palvenor/run/exit_status.h"
-#include "palvenor/run/observation_reader.h"
+#include "palvenor/run/end_of_analysis.h"
+#include "palvenor/run/no_result.h"
 #include "palvenor/run/period_questions.h"
-#include "palvenor/run/preparation.h"
-#include "palvenor/run/records.h"
+#include "palvenor/shared/console.h"
+#include "palvenor/shared/exit_status.h"
+#include "palvenor/shared/records.h"
 
 // The closing credits, written after an empty line at the normal end of the run.
 static const char* const kClosingCredits[] = {

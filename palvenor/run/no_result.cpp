@@ -5,8 +5,8 @@
 #include <cmath>
 
 #include "palvenor/astro/text.h"
-#include "palvenor/run/console.h"
-#include "palvenor/run/records.h"
+#include "palvenor/shared/console.h"
+#include "palvenor/shared/records.h"
 
 // Magnitudes of one packet closer than this count as equal: half a unit of the last digit of the
 // magnitude column (mag).
@@ -16,8 +16,6 @@ inline constexpr double kFlatRange = 0.0005;
 static std::string Counted(int n, const char* singular, const char* plural) {
   return IntToText(n, 0) + " " + (n > 1 ? plural : singular);
 }
-
-std::string noResultReason;
 
 void SayNoResultLine(const std::string& line) {
   noResultReason = line;

@@ -6,10 +6,6 @@
 
 #include <string>
 
-// The line that said why the object of the run has no result (CP437); empty otherwise. The
-// results table gives it as the row's reason.
-extern std::string noResultReason;
-
 // Writes the line that says why the object has no result, and keeps it as noResultReason.
 void SayNoResultLine(const std::string& line);
 

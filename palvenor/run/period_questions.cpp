@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "palvenor/astro/ask_real.h"
 #include "palvenor/astro/numbers.h"
 #include "palvenor/astro/text.h"
 #include "palvenor/fit/degree_choice.h"
@@ -16,12 +15,13 @@
 #include "palvenor/fit/fourier_fit.h"
 #include "palvenor/fit/period_reliability.h"
 #include "palvenor/fit/period_scan.h"
+#include "palvenor/measurements/preparation.h"
 #include "palvenor/plot/plot_conventions.h"
-#include "palvenor/run/console.h"
 #include "palvenor/run/no_result.h"
-#include "palvenor/run/preparation.h"
 #include "palvenor/run/questions.h"
-#include "palvenor/run/records.h"
+#include "palvenor/shared/ask_real.h"
+#include "palvenor/shared/console.h"
+#include "palvenor/shared/records.h"
 
 inline constexpr long double kCoverageShare = 0.8L;  // share of the period the data must cover; 80-bit
 inline constexpr double kFallbackPeriod = 0.2;       // days

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "palvenor/run/console.h"
+#include "palvenor/shared/console.h"
 
 char AskQuestion(std::string_view question, bool automatic, char automaticAnswer, bool echo) {
   char answer = automaticAnswer;

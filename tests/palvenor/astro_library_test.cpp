@@ -3,12 +3,12 @@
 
 #include <cmath>
 
-#include "palvenor/astro/ask_real.h"
 #include "palvenor/astro/calendar.h"
 #include "palvenor/astro/numbers.h"
 #include "palvenor/astro/sexagesimal.h"
 #include "palvenor/astro/text.h"
-#include "palvenor/run/console.h"
+#include "palvenor/shared/ask_real.h"
+#include "palvenor/shared/console.h"
 
 TEST(JulianDay, ReferenceDates) {
   struct Case { double year, month, day, jd; };

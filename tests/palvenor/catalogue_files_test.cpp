@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "palvenor/catalogue/catalogue_files.h"
-#include "palvenor/run/preparation.h"
-#include "palvenor/run/records.h"
+#include "palvenor/measurements/preparation.h"
+#include "palvenor/shared/records.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <numbers>
 #include <string>
 
-#include "palvenor/catalogue/html_text.h"
+#include "palvenor/shared/html_text.h"
 
 static constexpr double kPi = std::numbers::pi;
 

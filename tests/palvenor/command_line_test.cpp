@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "palvenor/run/command_line.h"
-#include "palvenor/run/console.h"
-#include "palvenor/run/records.h"
+#include "palvenor/shared/console.h"
+#include "palvenor/shared/records.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "palvenor/run/console.h"
 #include "palvenor/run/questions.h"
+#include "palvenor/shared/console.h"
 
 TEST(AskQuestion, KeysAutomaticAnswersAndEcho) {
   struct Case {

@@ -18,11 +18,11 @@
 #include "palvenor/fit/fit_records.h"
 #include "palvenor/fit/period_scan.h"
 #include "palvenor/fit/scan_trials.h"
-#include "palvenor/run/console.h"
-#include "palvenor/run/observation_reader.h"
+#include "palvenor/measurements/observation_reader.h"
+#include "palvenor/measurements/preparation.h"
 #include "palvenor/run/period_questions.h"
-#include "palvenor/run/preparation.h"
-#include "palvenor/run/records.h"
+#include "palvenor/shared/console.h"
+#include "palvenor/shared/records.h"
 
 namespace {
 

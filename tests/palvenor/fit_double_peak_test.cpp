@@ -12,9 +12,9 @@
 #include <string>
 
 #include "palvenor/fit/double_peak.h"
-#include "palvenor/run/console.h"
-#include "palvenor/run/observation_reader.h"
-#include "palvenor/run/records.h"
+#include "palvenor/measurements/observation_reader.h"
+#include "palvenor/shared/console.h"
+#include "palvenor/shared/records.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "palvenor/fit/held_out_prediction.h"
-#include "palvenor/run/records.h"
+#include "palvenor/shared/records.h"
 #include "synthetic_reports.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "palvenor/fit/f_test.h"
 #include "palvenor/fit/fit_records.h"
 #include "palvenor/fit/period_reliability.h"
-#include "palvenor/run/console.h"
+#include "palvenor/shared/console.h"
 
 namespace {
 

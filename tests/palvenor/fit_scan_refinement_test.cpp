@@ -16,9 +16,9 @@
 #include "palvenor/fit/scan_plot.h"
 #include "palvenor/fit/scan_refinement.h"
 #include "palvenor/fit/scan_trials.h"
-#include "palvenor/run/console.h"
-#include "palvenor/run/preparation.h"
-#include "palvenor/run/records.h"
+#include "palvenor/measurements/preparation.h"
+#include "palvenor/shared/console.h"
+#include "palvenor/shared/records.h"
 
 namespace {
 

@@ -26,10 +26,10 @@
 #include "palvenor/fit/scan_grid.h"
 #include "palvenor/fit/scan_plot.h"
 #include "palvenor/fit/scan_trials.h"
+#include "palvenor/measurements/preparation.h"
 #include "palvenor/plot/plot_conventions.h"
-#include "palvenor/run/console.h"
-#include "palvenor/run/preparation.h"
-#include "palvenor/run/records.h"
+#include "palvenor/shared/console.h"
+#include "palvenor/shared/records.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "palvenor/fit/fit_records.h"
 #include "palvenor/fit/period_scan.h"
 #include "palvenor/fit/scan_trials.h"
-#include "palvenor/run/records.h"
+#include "palvenor/shared/records.h"
 
 namespace {
 

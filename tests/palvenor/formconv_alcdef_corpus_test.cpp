@@ -15,10 +15,10 @@
 #include <string>
 
 #include "formconv_scratch.h"
-#include "palvenor/run/console.h"
-#include "palvenor/run/observation_reader.h"
-#include "palvenor/run/preparation.h"
-#include "palvenor/run/records.h"
+#include "palvenor/measurements/observation_reader.h"
+#include "palvenor/measurements/preparation.h"
+#include "palvenor/shared/console.h"
+#include "palvenor/shared/records.h"
 
 namespace {
 

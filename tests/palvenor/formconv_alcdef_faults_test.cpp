@@ -16,9 +16,9 @@
 
 #include "formconv_scratch.h"
 #include "palvenor/formconv/alcdef_import.h"
-#include "palvenor/run/console.h"
-#include "palvenor/run/observation_reader.h"
-#include "palvenor/run/records.h"
+#include "palvenor/measurements/observation_reader.h"
+#include "palvenor/shared/console.h"
+#include "palvenor/shared/records.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 
 #include "formconv_scratch.h"
 #include "palvenor/formconv/alcdef_import.h"
-#include "palvenor/run/console.h"
+#include "palvenor/shared/console.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "palvenor/formconv/form_conversion.h"
 #include "palvenor/formconv/object_block.h"
 #include "palvenor/formconv/packed_designation.h"
-#include "palvenor/run/console.h"
+#include "palvenor/shared/console.h"
 
 namespace {
 

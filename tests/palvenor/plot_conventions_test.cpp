@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "palvenor/plot/plot_conventions.h"
-#include "palvenor/run/records.h"
+#include "palvenor/shared/records.h"
 #include "plot_test_support.h"
 
 namespace {

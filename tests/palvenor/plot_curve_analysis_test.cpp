@@ -5,10 +5,10 @@
 #include <cmath>
 #include <cstring>
 
+#include "palvenor/fit/curve_analysis.h"
 #include "palvenor/fit/fit_records.h"
-#include "palvenor/plot/curve_analysis.h"
-#include "palvenor/run/console.h"
-#include "palvenor/run/records.h"
+#include "palvenor/shared/console.h"
+#include "palvenor/shared/records.h"
 
 namespace {
 

@@ -4,11 +4,11 @@
 // a bisector level and a remark.
 #pragma once
 
+#include "palvenor/fit/curve_analysis.h"
 #include "palvenor/fit/fit_records.h"
-#include "palvenor/plot/curve_analysis.h"
+#include "palvenor/measurements/preparation.h"
 #include "palvenor/plot/plot_conventions.h"
-#include "palvenor/run/preparation.h"
-#include "palvenor/run/records.h"
+#include "palvenor/shared/records.h"
 
 namespace plot_test {
 

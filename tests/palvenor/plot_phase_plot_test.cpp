@@ -33,9 +33,9 @@
 #include "palvenor/astro/calendar.h"
 #include "palvenor/astro/numbers.h"
 #include "palvenor/astro/text.h"
-#include "palvenor/plot/curve_analysis.h"
+#include "palvenor/fit/curve_analysis.h"
 #include "palvenor/plot/phase_plot.h"
-#include "palvenor/run/console.h"
+#include "palvenor/shared/console.h"
 #include "plot_fixture.h"
 #include "plot_test_support.h"
 

@@ -18,10 +18,10 @@
 
 #include "palvenor/astro/numbers.h"
 #include "palvenor/astro/text.h"
-#include "palvenor/plot/curve_analysis.h"
+#include "palvenor/fit/curve_analysis.h"
 #include "palvenor/plot/plot_conventions.h"
 #include "palvenor/plot/polar_plot.h"
-#include "palvenor/run/console.h"
+#include "palvenor/shared/console.h"
 #include "plot_fixture.h"
 #include "plot_test_support.h"
 

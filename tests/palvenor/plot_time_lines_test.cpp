@@ -18,12 +18,12 @@
 #include "palvenor/astro/calendar.h"
 #include "palvenor/astro/moon_phases.h"
 #include "palvenor/astro/time_scales.h"
+#include "palvenor/fit/curve_analysis.h"
 #include "palvenor/fit/fit_records.h"
-#include "palvenor/plot/curve_analysis.h"
+#include "palvenor/measurements/preparation.h"
 #include "palvenor/plot/plot_conventions.h"
 #include "palvenor/plot/time_line_plots.h"
-#include "palvenor/run/preparation.h"
-#include "palvenor/run/records.h"
+#include "palvenor/shared/records.h"
 
 namespace {
 

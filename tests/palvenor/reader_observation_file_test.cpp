@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "palvenor/run/console.h"
-#include "palvenor/run/observation_reader.h"
-#include "palvenor/run/records.h"
-#include "palvenor/run/text_lines.h"
+#include "palvenor/measurements/observation_reader.h"
+#include "palvenor/shared/console.h"
+#include "palvenor/shared/records.h"
+#include "palvenor/shared/text_lines.h"
 
 namespace {
 

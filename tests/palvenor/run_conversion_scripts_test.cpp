@@ -12,7 +12,7 @@
 #include <string>
 
 #include "palvenor/run/conversion_scripts.h"
-#include "palvenor/run/records.h"
+#include "palvenor/shared/records.h"
 
 namespace {
 

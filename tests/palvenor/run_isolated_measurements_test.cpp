@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "palvenor/run/console.h"
-#include "palvenor/run/isolated_measurements.h"
-#include "palvenor/run/preparation.h"
-#include "palvenor/run/records.h"
+#include "palvenor/measurements/isolated_measurements.h"
+#include "palvenor/measurements/preparation.h"
+#include "palvenor/shared/console.h"
+#include "palvenor/shared/records.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <string>
 
 #include "palvenor/astro/light_time.h"
-#include "palvenor/run/console.h"
-#include "palvenor/run/preparation.h"
-#include "palvenor/run/records.h"
+#include "palvenor/measurements/preparation.h"
+#include "palvenor/shared/console.h"
+#include "palvenor/shared/records.h"
 
 namespace {
 

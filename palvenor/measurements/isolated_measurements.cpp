@@ -1,7 +1,7 @@
 // Measurements that stand alone in time. The store's indices are sorted by time (ties in file
 // order); each choice of `low` measurements cut from the start and `high` from the end is
 // tried, from the most measurements down, and the first that the rule accepts is kept.
-#include "palvenor/run/isolated_measurements.h"
+#include "palvenor/measurements/isolated_measurements.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,7 +9,7 @@
 
 #include "palvenor/astro/date_text.h"
 #include "palvenor/astro/text.h"
-#include "palvenor/run/console.h"
+#include "palvenor/shared/console.h"
 
 // How many measurements may be isolated among n.
 static int IsolationLimit(int n) {

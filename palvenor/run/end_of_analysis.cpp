@@ -1,15 +1,15 @@
 // The fixed sequence of the end-of-analysis output.
-#include "palvenor/plot/end_of_analysis.h"
+#include "palvenor/run/end_of_analysis.h"
 
 #include "palvenor/astro/time_scales.h"
 #include "palvenor/catalogue/catalogue_files.h"
+#include "palvenor/fit/curve_analysis.h"
 #include "palvenor/fit/period_reliability.h"
-#include "palvenor/plot/curve_analysis.h"
 #include "palvenor/plot/harmonic_plot.h"
 #include "palvenor/plot/phase_plot.h"
 #include "palvenor/plot/polar_plot.h"
 #include "palvenor/plot/time_line_plots.h"
-#include "palvenor/run/records.h"
+#include "palvenor/shared/records.h"
 
 void WriteAnalysisOutput() {
   AnalyseModelCurve();

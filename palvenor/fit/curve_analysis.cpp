@@ -1,6 +1,6 @@
 // The sampled model curve and what is derived from it: extremes, amplitudes, bisector time,
 // magnitude ranges and the expiry date of the period, with the "v=" and "M=" console lines.
-#include "palvenor/plot/curve_analysis.h"
+#include "palvenor/fit/curve_analysis.h"
 
 #include <cmath>
 
@@ -9,10 +9,10 @@
 #include "palvenor/astro/numbers.h"
 #include "palvenor/astro/text.h"
 #include "palvenor/astro/trigonometry.h"
-#include "palvenor/catalogue/html_text.h"
 #include "palvenor/fit/fit_records.h"
-#include "palvenor/run/console.h"
-#include "palvenor/run/records.h"
+#include "palvenor/shared/console.h"
+#include "palvenor/shared/html_text.h"
+#include "palvenor/shared/records.h"
 
 CurveAnalysis curveAnalysis;
 std::string BisectorTimeText;

@@ -141,6 +141,10 @@ extern ObservationStore observationStore;
 extern std::string plotLetterSet;  // exactly 7 letters
 extern MeasurementLineCounts measurementLineCounts;
 
+// The line that said why the object of the run has no result (CP437); empty otherwise. The
+// results table gives it as the row's reason.
+extern std::string noResultReason;
+
 // Brings every record above back to its initial value (the store is left uncreated).
 void ResetRunRecords();
 

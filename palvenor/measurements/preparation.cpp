@@ -4,16 +4,16 @@
 // weights are kept as 32-bit reals as the store holds them. The date texts name the midnight
 // (0 h UT) nearest to a time, so that a night's measurements carry the date of the night's
 // morning as observers write it.
-#include "palvenor/run/preparation.h"
+#include "palvenor/measurements/preparation.h"
 
 #include "palvenor/astro/date_text.h"
 #include "palvenor/astro/light_time.h"
 #include "palvenor/astro/numbers.h"
 #include "palvenor/astro/text.h"
-#include "palvenor/catalogue/html_text.h"
-#include "palvenor/run/console.h"
-#include "palvenor/run/isolated_measurements.h"
-#include "palvenor/run/records.h"
+#include "palvenor/measurements/isolated_measurements.h"
+#include "palvenor/shared/console.h"
+#include "palvenor/shared/html_text.h"
+#include "palvenor/shared/records.h"
 
 double firstTime = 0;
 double lastTime = 0;

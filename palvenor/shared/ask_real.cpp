@@ -1,10 +1,10 @@
 // The console question for a number with a default value.
-#include "palvenor/astro/ask_real.h"
+#include "palvenor/shared/ask_real.h"
 
 #include <string>
 
 #include "palvenor/astro/text.h"
-#include "palvenor/run/console.h"
+#include "palvenor/shared/console.h"
 
 inline constexpr std::size_t kAnswerLength = 20;
 

@@ -13,7 +13,7 @@
 // calendar date YYYYMMDD.ddddd, or YYYYMMDD:hhmmss when column 14 is a colon. A measurement or
 // an epoch whose date is not one of the calendar's years 1 to 9999, or that no calendar has
 // (a month 13, a February 30th), is not read: the line is named after the list of objects.
-#include "palvenor/run/observation_reader.h"
+#include "palvenor/measurements/observation_reader.h"
 
 #include <cmath>
 #include <cstdio>
@@ -22,12 +22,12 @@
 #include "palvenor/astro/sexagesimal.h"
 #include "palvenor/astro/text.h"
 #include "palvenor/formconv/alcdef_import.h"
-#include "palvenor/run/console.h"
-#include "palvenor/run/cp437.h"
-#include "palvenor/run/fields.h"
-#include "palvenor/run/exit_status.h"
-#include "palvenor/run/files.h"
-#include "palvenor/run/text_lines.h"
+#include "palvenor/shared/console.h"
+#include "palvenor/shared/cp437.h"
+#include "palvenor/shared/exit_status.h"
+#include "palvenor/shared/fields.h"
+#include "palvenor/shared/files.h"
+#include "palvenor/shared/text_lines.h"
 
 // 80-bit constants of the reading.
 static constexpr long double kPiOver12 = 0.261799387799149436538553615273291907L;    // rad/h

@@ -1,5 +1,5 @@
 // Definitions of the run-wide records of palvenor.
-#include "palvenor/run/records.h"
+#include "palvenor/shared/records.h"
 
 RunOptions runOptions;
 ObjectInfo objectInfo;
@@ -9,6 +9,7 @@ PublicationTable publicationTable;
 ObservationStore observationStore;
 std::string plotLetterSet = kDefaultPlotLetters;
 MeasurementLineCounts measurementLineCounts;
+std::string noResultReason;
 
 void ResetRunRecords() {
   runOptions = RunOptions{};

@@ -1,0 +1,11 @@
+// The names of the plot files of the object.
+#include "palvenor/shared/plot_files.h"
+
+#include "palvenor/shared/records.h"
+
+std::string PlotFileName(int position) {
+  std::string letter;
+  if (position >= 1 && position <= static_cast<int>(plotLetterSet.size()))
+    letter = plotLetterSet.substr(static_cast<std::size_t>(position - 1), 1);
+  return "r" + objectInfo.outputName + letter + ".hpg";
+}
