@@ -41,6 +41,22 @@ HeldOutFolds MakeHeldOutFolds(const ObservationStore& store) {
     }
     folds.count += cuts;
   }
+  // Each fold's magnitudes about their own weighted mean.
+  std::vector<long double> weights(folds.count, 0), weighted(folds.count, 0);
+  for (int i = 1; i <= store.count; ++i) {
+    const long double w = store.workRow[i].weight;
+    if (folds.fold[i] < 0 || !(w > 0)) continue;
+    weights[folds.fold[i]] += w;
+    weighted[folds.fold[i]] += w * store.observation[i].magnitude;
+  }
+  folds.ownSquares.assign(folds.count, 0);
+  for (int i = 1; i <= store.count; ++i) {
+    const int k = folds.fold[i];
+    const long double w = store.workRow[i].weight;
+    if (k < 0 || !(w > 0)) continue;
+    const long double d = store.observation[i].magnitude - weighted[k] / weights[k];
+    folds.ownSquares[k] += w * d * d;
+  }
   return folds;
 }
 
@@ -86,28 +102,6 @@ static std::vector<long double> SolveSystem(NormalSystem s) {
     x[j] = sum / a(j, j);
   }
   return x;
-}
-
-// The weighted sum of squares of the magnitudes of fold `k` about their weighted mean.
-static long double OwnScatter(const ObservationStore& store, const HeldOutFolds& folds, int k, int packets) {
-  long double weights = 0, weighted = 0;
-  for (int i = 1; i <= store.count; ++i) {
-    if (folds.fold[i] != k || store.observation[i].packet > packets) continue;
-    const long double w = store.workRow[i].weight;
-    if (!(w > 0)) continue;
-    weights += w;
-    weighted += w * store.observation[i].magnitude;
-  }
-  if (!(weights > 0)) return 0;
-  const long double mean = weighted / weights;
-  long double squares = 0;
-  for (int i = 1; i <= store.count; ++i) {
-    if (folds.fold[i] != k || store.observation[i].packet > packets) continue;
-    const long double w = store.workRow[i].weight;
-    if (!(w > 0)) continue;
-    squares += w * (store.observation[i].magnitude - mean) * (store.observation[i].magnitude - mean);
-  }
-  return squares;
 }
 
 PredictionScore PredictHeldOut(const FitModel& model, const ObservationStore& store,
@@ -170,7 +164,7 @@ PredictionScore PredictHeldOut(const FitModel& model, const ObservationStore& st
     for (const auto& [r, w] : residuals) squares += w * (r - zero) * (r - zero);
     // No prediction is worse than none, the magnitudes about their own zero point: a model that
     // runs wild where the other folds leave its phases unobserved costs that much, not more.
-    squares = std::min(squares, OwnScatter(store, folds, k, z));
+    squares = std::min(squares, folds.ownSquares[k]);
     const long double error = squares / weights * static_cast<long double>(residuals.size());
     score.error[k] = static_cast<double>(error);
     score.points += static_cast<int>(residuals.size());
@@ -179,11 +173,6 @@ PredictionScore PredictHeldOut(const FitModel& model, const ObservationStore& st
   }
   if (!std::isfinite(score.total)) score.valid = false;
   return score;
-}
-
-double PredictionRms(const PredictionScore& score) {
-  if (!score.valid || score.points < 1) return 0;
-  return std::sqrt(score.total / score.points);
 }
 
 PredictionComparison ComparePredictions(const PredictionScore& candidate,

@@ -38,6 +38,8 @@ inline constexpr int kStretchFolds = 24;      // stretches in all, about
 struct HeldOutFolds {
   int count = 0;            // folds
   std::vector<int> fold;    // index 1..store.count
+  std::vector<long double> ownSquares;  // per fold: the weighted sum of squares of its
+                                        // magnitudes about their own weighted mean (mag^2)
 };
 
 // The folds of the measurements of `store`.
@@ -55,9 +57,6 @@ struct PredictionScore {
 // measurements of `store`, with `folds`.
 PredictionScore PredictHeldOut(const FitModel& model, const ObservationStore& store,
                                double period, const HeldOutFolds& folds);
-
-// The root-mean-square prediction error (mag) of a score; 0 when it is not valid.
-double PredictionRms(const PredictionScore& score);
 
 // `candidate` against `other`: the signed-rank statistic of the folds (positive where the
 // candidate's errors are smaller) in units of its standard error; not valid with fewer than

@@ -100,7 +100,7 @@ TEST(HeldOutPrediction, HarmonicInTheDataPredictsBetterNoiseDoesNot) {
   EXPECT_FALSE(PredictsBetter(one, two));
   EXPECT_FALSE(PredictsBetter(three, two));
   // The prediction error of the right model is about the noise.
-  EXPECT_NEAR(PredictionRms(two), 0.02, 0.005);
+  EXPECT_NEAR(std::sqrt(two.total / two.points), 0.02, 0.005);
   // A wrong period predicts worse than the right one.
   EXPECT_TRUE(PredictsBetter(two, PredictHeldOut(Model(6, 2), store, 0.3 * 1.07, folds)));
 }
