@@ -246,6 +246,21 @@ std::string Batch(const fs::path& dir, const std::string& arguments, int& status
   return out;
 }
 
+// --resume of the batch in `dir`, taken up again while it is refused because runs of a killed
+// batch are still alive and hold the folder's lock (they end within minutes on a slow machine);
+// `refusals` counts the refusals.
+std::string ResumeOnceFree(const fs::path& dir, const std::string& arguments, int& status, int& refusals) {
+  std::string out = Batch(dir, "--resume " + arguments, status);
+  const auto start = std::chrono::steady_clock::now();
+  while (status == 2 && out.find("is in use") != std::string::npos &&
+         std::chrono::steady_clock::now() - start < std::chrono::minutes(5)) {
+    ++refusals;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    out = Batch(dir, "--resume " + arguments, status);
+  }
+  return out;
+}
+
 void ExpectSameRows(const Rows& got, const Rows& expected) {
   for (const auto& [file, rows] : expected.of) {
     SCOPED_TRACE(file);
@@ -351,7 +366,8 @@ TEST_F(AlcdefBatch, ResumeAfterAKillCompletesWithoutDuplicates) {
   RunCommand("cd '" + batch.string() + "' && '" PROGRAM_PATH "' /FICH=" + jobs[cut - 1] +
                  " /AUTO /HTML /CONV </dev/null", out);
   int status = -1;
-  out = Batch(dir_, "--resume -o batch -j 4 -S :", status);  // -S: through GNU parallel's --sshlogin
+  int refusals = 0;
+  out = ResumeOnceFree(dir_, "-o batch -j 4 -S :", status, refusals);  // -S: through GNU parallel's --sshlogin
   EXPECT_EQ(status, 1) << out;
   ExpectSameRows(RowsOf(batch), expected_);
   // Every object's run is in the job log once.
@@ -381,13 +397,8 @@ void KillAndResume(const fs::path& dir, const Rows& expected, bool wholeGroup) {
     ASSERT_EQ(jobs, 8u) << ReadFileBytes(dir / "first.log");
     ASSERT_LT(Lines(ReadFileBytes(batch / "joblog")).size() - 1, jobs) << "the kill came after the last run";
     int status = -1;
-    std::string out = Batch(dir, "--resume -o batch -j 4 --no-pictures", status);
-    // Refused while runs of the killed batch are alive; they end within a few seconds.
-    for (int wait = 0; status == 2 && out.find("is in use") != std::string::npos && wait < 600; ++wait) {
-      ++refusals;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      out = Batch(dir, "--resume -o batch -j 4 --no-pictures", status);
-    }
+    // Refused while runs of the killed batch are alive.
+    const std::string out = ResumeOnceFree(dir, "-o batch -j 4 --no-pictures", status, refusals);
     EXPECT_EQ(status, 0) << out;
     ExpectSameRows(RowsOf(batch), expected);
     const std::vector<std::string> log = Lines(ReadFileBytes(batch / "joblog"));
