@@ -46,6 +46,93 @@ show_whole_drawing() {
   ' "$1" "$1" >"$1.tmp" && mv "$1.tmp" "$1"
 }
 
+# A plot may hold points far outside its page: the band of a model curve whose errors ran away
+# (a fit that did not converge) reaches a billion plotter units. A pen plotter clips them at its
+# page; hp2xx does not: it scales the whole drawing down to a dot, and it cuts a dashed line of
+# that length into millions of dashes (an SVG of hundreds of megabytes that the steps below take
+# hours over). Where a plot has a point outside the page the plots use (0 to 11000 units each
+# way) with a margin of 1000 units (2.5 cm), the pen's path is cut at that box into $2, as the
+# plotter would cut it, and the status is 0; otherwise nothing is written and the status is 1.
+# Labels and circles that start outside the box are left out with the strokes there.
+clip_to_page() {
+  awk -v RS='\001' -v low=-1000 -v high=12000 '
+    function inside(x, y) { return x >= low && x <= high && y >= low && y <= high }
+    function out(text) {
+      if (open) { printf ";"; open = 0 }
+      printf "%s", text
+    }
+    # The part of the stroke from (ax, ay) to (bx, by) inside the box (Liang and Barsky).
+    function stroke(ax, ay, bx, by,   dx, dy, t0, t1, p, q, r, k, sx, sy, ex, ey) {
+      dx = bx - ax; dy = by - ay; t0 = 0; t1 = 1
+      for (k = 1; k <= 4; ++k) {
+        if (k == 1) { p = -dx; q = ax - low } else if (k == 2) { p = dx; q = high - ax }
+        else if (k == 3) { p = -dy; q = ay - low } else { p = dy; q = high - ay }
+        if (p == 0) { if (q < 0) return; continue }
+        r = q / p
+        if (p < 0) { if (r > t1) return; if (r > t0) t0 = r }
+        else { if (r < t0) return; if (r < t1) t1 = r }
+      }
+      sx = int(ax + t0 * dx + (ax + t0 * dx < 0 ? -0.5 : 0.5))
+      sy = int(ay + t0 * dy + (ay + t0 * dy < 0 ? -0.5 : 0.5))
+      ex = int(ax + t1 * dx + (ax + t1 * dx < 0 ? -0.5 : 0.5))
+      ey = int(ay + t1 * dy + (ay + t1 * dy < 0 ? -0.5 : 0.5))
+      if (!(placed && sx == atX && sy == atY)) { out("PU" sx "," sy ";") }
+      if (open) printf ",%d,%d", ex, ey
+      else { printf "PD%d,%d", ex, ey; open = 1 }
+      atX = ex; atY = ey; placed = 1
+    }
+    # The pen is where the label or circle starts.
+    function here() {
+      if (!inside(x, y)) return 0
+      if (!(placed && x == atX && y == atY)) out("PU" x "," y ";")
+      atX = x; atY = y; placed = 1
+      return 1
+    }
+    {
+      n = split($0, part, ";")
+      # First the check: any coordinate of a stroke outside the box?
+      outside = 0
+      for (k = 1; k <= n && !outside; ++k) {
+        if (part[k] !~ /^P[UDA]/) continue
+        m = split(substr(part[k], 3), c, ",")
+        for (j = 1; j <= m; ++j) if (c[j] != "" && (c[j] + 0 < low || c[j] + 0 > high)) outside = 1
+      }
+      if (!outside) exit 1
+      x = 0; y = 0; down = 0
+      for (k = 1; k <= n; ++k) {
+        item = part[k]
+        if (item == "") continue
+        code = substr(item, 1, 2)
+        if (code == "LB") {
+          while (index(item, "\003") == 0 && k < n) item = item ";" part[++k]
+          # A label moves the pen to its end: the next stroke places the pen again.
+          if (here()) { out(item ";"); placed = 0 }
+          continue
+        }
+        if (code == "PU" || code == "PD" || code == "PA") {
+          if (code == "PU") down = 0
+          if (code == "PD") down = 1
+          if (code == "PA") out("PA;")
+          m = split(substr(item, 3), c, ",")
+          first = 1
+          for (j = 1; j <= m; ++j) {
+            if (c[j] == "") continue
+            if (first) { nx = c[j] + 0; first = 0; continue }
+            ny = c[j] + 0; first = 1
+            if (down) stroke(x, y, nx, ny)
+            x = nx; y = ny
+          }
+          continue
+        }
+        if (code == "CI") { if (here()) out(item ";"); continue }
+        if (code == "IN") { x = 0; y = 0; placed = 0 }
+        out(item ";")
+      }
+      if (open) printf ";"
+    }
+  ' "$1" >"$2" || { rm -f "$2"; return 1; }
+}
+
 # hp2xx writes one <path> per plotter stroke, in a group per pen, with three decimals. The compact
 # drawing has one <path> per pen group holding all its strokes: coordinates rounded to tenths of
 # the viewBox unit (0.035 mm), written relative to the previous point with one decimal at most, a
@@ -134,10 +221,14 @@ draw_plot() {
   local name=${plot%.hpg}
   local thumbnail=p${name#r}.png
   rm -f "$name.svg" "$name.png" "$thumbnail"
-  if ! hp2xx -q -m svg -w 200 -h 150 -f "$name.svg" "$plot" >/dev/null 2>&1; then
+  local drawn=$plot
+  clip_to_page "$plot" "$name.clipped" && drawn=$name.clipped
+  if ! hp2xx -q -m svg -w 200 -h 150 -f "$name.svg" "$drawn" >/dev/null 2>&1; then
+    rm -f "$name.clipped"
     echo "hp2xx refused $plot"
     return
   fi
+  rm -f "$name.clipped"
   show_whole_drawing "$name.svg"
   compact_drawing "$name.svg" || { rm -f "$name.svg.tmp"; echo "$name.svg left as hp2xx drew it"; }
   rsvg-convert -b white -a -w 1200 -h 900 -o "$name.png" "$name.svg" || echo "rsvg-convert refused $name.svg"
@@ -148,8 +239,17 @@ draw_plot() {
   optipng -quiet -o1 "$name.png" "$thumbnail" 2>/dev/null || true
 }
 
-export -f show_whole_drawing compact_drawing thumbnail_frame draw_plot
+export -f clip_to_page show_whole_drawing compact_drawing thumbnail_frame draw_plot
 plots=(r*.hpg)
 [ ${#plots[@]} -eq 0 ] && exit 0
-# The plots are drawn on every core by GNU parallel.
-printf '%s\0' "${plots[@]}" | PARALLEL_SHELL=bash parallel -0 --will-cite draw_plot
+# The plots are drawn on every core by GNU parallel. A plot takes a second or so; one that takes
+# ten minutes is stopped, so that an unattended batch does not wait on it, and named below with
+# every plot left without its picture (the status is then 1).
+printf '%s\0' "${plots[@]}" | PARALLEL_SHELL=bash parallel -0 --will-cite --timeout 600 draw_plot || true
+status=0
+for plot in "${plots[@]}"; do
+  [ -s "${plot%.hpg}.png" ] && continue
+  echo "$plot: not drawn"
+  status=1
+done
+exit $status
