@@ -57,6 +57,7 @@ show_whole_drawing() {
 clip_to_page() {
   awk -v RS='\001' -v low=-1000 -v high=12000 '
     function inside(x, y) { return x >= low && x <= high && y >= low && y <= high }
+    function nearest(v) { return int(v + (v < 0 ? -0.5 : 0.5)) }
     function out(text) {
       if (open) { printf ";"; open = 0 }
       printf "%s", text
@@ -72,10 +73,8 @@ clip_to_page() {
         if (p < 0) { if (r > t1) return; if (r > t0) t0 = r }
         else { if (r < t0) return; if (r < t1) t1 = r }
       }
-      sx = int(ax + t0 * dx + (ax + t0 * dx < 0 ? -0.5 : 0.5))
-      sy = int(ay + t0 * dy + (ay + t0 * dy < 0 ? -0.5 : 0.5))
-      ex = int(ax + t1 * dx + (ax + t1 * dx < 0 ? -0.5 : 0.5))
-      ey = int(ay + t1 * dy + (ay + t1 * dy < 0 ? -0.5 : 0.5))
+      sx = nearest(ax + t0 * dx); sy = nearest(ay + t0 * dy)
+      ex = nearest(ax + t1 * dx); ey = nearest(ay + t1 * dy)
       if (!(placed && sx == atX && sy == atY)) { out("PU" sx "," sy ";") }
       if (open) printf ",%d,%d", ex, ey
       else { printf "PD%d,%d", ex, ey; open = 1 }
