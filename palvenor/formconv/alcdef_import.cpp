@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <map>
 #include <string_view>
 #include <vector>
 
 #include "palvenor/astro/text.h"
+#include "palvenor/formconv/alcdef_columns.h"
 #include "palvenor/formconv/alcdef_sessions.h"
 #include "palvenor/formconv/alcdef_writing.h"
 #include "palvenor/formconv/foreign_text.h"
@@ -68,6 +70,9 @@ struct AlcdefState {
   // Settings of the current block's data lines.
   double magnitudeOffset = 0;          // mag, added to every magnitude
   char delimiter = '|';
+  // The current block's data lines, split into fields, until the block ends and its column
+  // order is known.
+  std::vector<std::vector<std::string>> blockLines;
 };
 
 static std::string Trimmed(std::string_view text) {
@@ -219,7 +224,10 @@ static int JoinGroupOf(AlcdefState& state, AlcdefObject& object, const AlcdefBlo
 // The end of a block's metadata (ENDMETADATA, or its first DATA line): a new session, of a new
 // object when the block names another one; the block's settings take effect and its data lines
 // follow.
+static void SettleBlock(AlcdefState& state);
+
 static void StartBlock(AlcdefState& state) {
+  SettleBlock(state);
   const AlcdefBlock& block = state.block;
   const std::string key = ObjectKey(block);
   if (state.objects.empty() || key != state.objects.back().key) {
@@ -305,23 +313,34 @@ static std::vector<std::string> DataFields(std::string_view data, char delimiter
   return fields;
 }
 
-// DATA=JD|MAG[|MAGERR[|AIRMASS]]: a point of the current session. A line without the block's
-// delimiter is split at the other one (pipe or tab) when that one is there. The line is counted
-// instead when the time or the magnitude does not read as a number (unreadable), the time lies
-// outside the Julian days taken, or the magnitude or the error cannot be written exactly in
-// their columns. An error that does not read counts as none.
+// DATA=JD|MAG[|MAGERR[|AIRMASS]]: a line of the current block, kept until the block ends. A line
+// without the block's delimiter is split at the other one (pipe or tab) when that one is there.
 static void TakeDataLine(AlcdefState& state, std::string_view data) {
-  AlcdefObject& object = state.objects.back();
   std::vector<std::string> fields = DataFields(data, state.delimiter);
   const char other = state.delimiter == '|' ? '\t' : '|';
   if (fields.size() < 2 && data.find(other) != std::string_view::npos) fields = DataFields(data, other);
+  state.blockLines.push_back(std::move(fields));
+}
+
+// The fields of a data line as a point of the current session, the magnitude and the error
+// taken from the columns of the block's order. The line is counted instead when the time or
+// the magnitude does not read as a number (unreadable), the time lies outside the Julian days
+// taken, or the magnitude or the error cannot be written exactly in their columns. An error
+// that does not read counts as none.
+static void TakeDataFields(AlcdefState& state, const std::vector<std::string>& fields,
+                           AlcdefColumnOrder order) {
+  AlcdefObject& object = state.objects.back();
+  const std::size_t magnitudeField = order == AlcdefColumnOrder::kAirmassSecond ? 2 : 1;
   long double jd = 0, magnitude = 0, error = 0;
-  if (fields.size() < 2 || !ReadNumberText(fields[0], false, jd) ||
-      !ReadNumberText(fields[1], false, magnitude)) {
+  if (fields.size() <= magnitudeField || !ReadNumberText(fields[0], false, jd) ||
+      !ReadNumberText(fields[magnitudeField], false, magnitude)) {
     ++object.unreadableLines;
     return;
   }
-  if (fields.size() > 2 && !ReadNumberText(fields[2], false, error)) error = 0;
+  if (fields.size() > magnitudeField + 1 &&
+      !ReadNumberText(fields[magnitudeField + 1], false, error)) {
+    error = 0;
+  }
   AlcdefPoint point;
   point.time = static_cast<double>(jd);
   point.magnitude = static_cast<double>(magnitude + state.magnitudeOffset);
@@ -342,6 +361,27 @@ static void TakeDataLine(AlcdefState& state, std::string_view data) {
     return;
   }
   object.sessions.back().points.push_back(point);
+}
+
+// The end of a block: its column order told by its data lines (alcdef_columns.h), then its
+// lines taken as points. A block read JD|AIRMASS|MAG|MAGERR is noted for the console.
+static void SettleBlock(AlcdefState& state) {
+  if (state.blockLines.empty()) return;
+  const AlcdefColumnOrder order = BlockColumnOrder(state.blockLines);
+  if (order == AlcdefColumnOrder::kAirmassSecond) {
+    ReorderedBlock reordered;
+    reordered.lines = static_cast<int>(state.blockLines.size());
+    reordered.first = std::numeric_limits<double>::infinity();  // every time reads
+    for (const std::vector<std::string>& fields : state.blockLines) {
+      long double jd = 0;
+      if (ReadNumberText(fields[0], false, jd)) {
+        reordered.first = std::min(reordered.first, static_cast<double>(jd));
+      }
+    }
+    state.objects.back().reorderedBlocks.push_back(reordered);
+  }
+  for (const std::vector<std::string>& fields : state.blockLines) TakeDataFields(state, fields, order);
+  state.blockLines.clear();
 }
 
 // ---- The pass -----------------------------------------------------------------------------
@@ -393,6 +433,7 @@ AlcdefOutcome ImportAlcdef(const std::string& inputName, const std::string& outp
   std::size_t position = 0;
   std::string line;
   while (NextTextLine(text, position, line, kMaxTextLength)) HandleLine(state, line);
+  SettleBlock(state);
   if (state.objects.empty()) {
     ConsoleWriteLine("Aucun bloc ALCDEF dans " + inputName + ": rien n'est converti");
     RaiseExitStatus(kStatusNoResult);

@@ -3,7 +3,11 @@
 //
 // An ALCDEF file is text of KEYWORD=value lines in blocks: STARTMETADATA ... ENDMETADATA, then
 // DATA=JD|MAG[|MAGERR[|AIRMASS]] lines (the delimiter named by DELIMITER=PIPE or TAB), then
-// ENDDATA. One block is one observing session with its own magnitude zero point.
+// ENDDATA. One block is one observing session with its own magnitude zero point. A block whose
+// data show the order JD|AIRMASS|MAG|MAGERR (alcdef_columns.h) is read in that order, and the
+// console names it after the object's line of what was left out: "Bloc lu JD|AIRMASS|MAG|ERR,
+// sa 2e colonne suivant la masse d'air: 2013-04-15.12 (75 mesures)" (the blocks by their first
+// time and data lines; "Blocs lus ..., leur ..." for several).
 //
 // Consecutive blocks of the same object (OBJECTNUMBER, else OBJECTNAME) form one object, which
 // opens with "NOM (number) name", its stem ("FIS"), the settings "PER", "DER 2", "DEA 3", "BIM",

@@ -131,6 +131,18 @@ static std::string LeftSessionsText(const SessionSelection& selection) {
   return text;
 }
 
+// The console line that names the blocks read JD|AIRMASS|MAG|ERR, by their first time.
+static std::string ReorderedBlocksText(const std::vector<ReorderedBlock>& blocks) {
+  std::string text = blocks.size() > 1
+                         ? "Blocs lus JD|AIRMASS|MAG|ERR, leur 2e colonne suivant la masse d'air:"
+                         : "Bloc lu JD|AIRMASS|MAG|ERR, sa 2e colonne suivant la masse d'air:";
+  for (std::size_t k = 0; k < blocks.size(); ++k) {
+    text += (k > 0 ? ", " : " ") + DateText(blocks[k].first) + " (" +
+            Counted(blocks[k].lines, "mesure", "mesures") + ")";
+  }
+  return text;
+}
+
 // The error written for a stated error (mag; 0: none is written, the reader takes its own).
 static double WrittenError(double stated) {
   return stated > 0 ? std::sqrt(stated * stated + kErrorFloor * kErrorFloor) : 0.0;
@@ -200,6 +212,7 @@ static void WriteObject(AlcdefWriting& state, const AlcdefObject& object) {
     }
   }
   state.console.push_back(SelectionText(object, selection, statedErrors));
+  if (!object.reorderedBlocks.empty()) state.console.push_back(ReorderedBlocksText(object.reorderedBlocks));
   if (!selection.extraList.empty()) state.console.push_back(LeftSessionsText(selection));
 }
 

@@ -13,6 +13,13 @@ struct BlockSettings {
   char flag = 'T';          // "T" when the light time is still to be removed
 };
 
+// A block read JD|AIRMASS|MAG|MAGERR (alcdef_columns.h): its first time (Julian day) and its
+// data lines.
+struct ReorderedBlock {
+  double first = 0;
+  int lines = 0;
+};
+
 // One object of the file: its blocks in file order, and the DATA lines that are not among its
 // points, by cause.
 struct AlcdefObject {
@@ -22,6 +29,7 @@ struct AlcdefObject {
   std::vector<BlockSettings> settings;  // per block
   std::vector<AlcdefSession> sessions;  // per block, the same index
   std::vector<std::string> joinKeys;    // the join groups met, numbered in this order
+  std::vector<ReorderedBlock> reorderedBlocks;  // in file order
   int linesOutside = 0;     // DATA lines ahead of the first block of the file
   int unreadableLines = 0;  // no time or magnitude that reads as a number
   int outOfFormat = 0;      // a magnitude or error that its columns cannot hold
