@@ -1,8 +1,9 @@
 // tools/alcdef-batch on a folder of ALCDEF files (the corpus files and a few synthetic ones):
 // its catalogue, results table and scripts hold the rows that the same conversions and runs
-// made one after the other leave (as sets: the order of the objects is the order in which the
-// parallel runs ended), the objects without result are listed with their status, and a batch
-// killed mid-way and taken up again with --resume completes without a row twice.
+// made one after the other leave, in the same order (by file, then object, whatever the order in
+// which the parallel runs ended), the objects without result are listed with their status, and
+// a batch stopped or killed in any way and taken up again with --resume completes without a row
+// lost or twice.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -120,11 +121,10 @@ fs::path MakeKilledInputs(const fs::path& dir) {
   return in;
 }
 
-// The rows of the appended files as sets: table rows, page rows, fragment links, macro groups
-// (the folder of the batch replaced by "DIR") and command lines; and how many of each, so that
-// a row twice shows.
+// The rows of the appended files in their order: table rows, page rows, fragment links, macro
+// groups (the folder of the batch replaced by "DIR") and command lines.
 struct Rows {
-  std::map<std::string, std::multiset<std::string>> of;
+  std::map<std::string, std::vector<std::string>> of;
 };
 
 Rows RowsOf(const fs::path& dir) {
@@ -133,22 +133,22 @@ Rows RowsOf(const fs::path& dir) {
   // the rows are compared without it.
   for (const std::string& line : Lines(ReadFileBytes(dir / "palvenor.csv"))) {
     const std::size_t file = line.rfind(line.ends_with(",file") ? "," : ",alcdef/");
-    rows.of["csv"].insert(file == std::string::npos ? line : line.substr(0, file));
+    rows.of["csv"].push_back(file == std::string::npos ? line : line.substr(0, file));
   }
   std::string piece;
   for (const std::string& line : Lines(ReadFileBytes(dir / "palvenor.htm"))) {
     piece += line + "\n";
     if (line == "   </TR>") {
-      rows.of["htm"].insert(piece);
+      rows.of["htm"].push_back(piece);
       piece.clear();
     }
     if (line == "<TABLE BORDER=1 COLS=7 WIDTH=\"100%\">") piece.clear();
   }
-  rows.of["htm end"].insert(piece);
+  rows.of["htm end"].push_back(piece);
   for (int c = 0; c <= 8; ++c) {
     for (const std::string& line : Lines(ReadFileBytes(dir / ("palvenor.ht" + std::to_string(c))))) {
       const std::size_t link = line.find("<A HREF=\"#");
-      rows.of["ht" + std::to_string(c)].insert(link == std::string::npos ? line : line.substr(link));
+      rows.of["ht" + std::to_string(c)].push_back(link == std::string::npos ? line : line.substr(link));
     }
   }
   std::string macro = ReadFileBytes(dir / "palvenor.wcm");
@@ -160,10 +160,10 @@ Rows RowsOf(const fs::path& dir) {
   for (std::size_t i = 1; i < macroLines.size(); i += 6) {
     std::string group;
     for (std::size_t j = i; j < i + 6 && j < macroLines.size(); ++j) group += macroLines[j] + "\n";
-    rows.of["wcm"].insert(group);
+    rows.of["wcm"].push_back(group);
   }
-  if (!macroLines.empty()) rows.of["wcm first"].insert(macroLines.front());
-  for (const std::string& line : Lines(ReadFileBytes(dir / "palvenor.cnv"))) rows.of["cnv"].insert(line);
+  if (!macroLines.empty()) rows.of["wcm first"].push_back(macroLines.front());
+  for (const std::string& line : Lines(ReadFileBytes(dir / "palvenor.cnv"))) rows.of["cnv"].push_back(line);
   return rows;
 }
 
@@ -252,7 +252,7 @@ std::string Batch(const fs::path& dir, const std::string& arguments, int& status
 std::string ResumeOnceFree(const fs::path& dir, const std::string& arguments, int& status, int& refusals) {
   std::string out = Batch(dir, "--resume " + arguments, status);
   const auto start = std::chrono::steady_clock::now();
-  while (status == 2 && out.find("is in use") != std::string::npos &&
+  while (status == 2 && out.find("est occup\xC3\xA9") != std::string::npos &&
          std::chrono::steady_clock::now() - start < std::chrono::minutes(5)) {
     ++refusals;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -261,12 +261,20 @@ std::string ResumeOnceFree(const fs::path& dir, const std::string& arguments, in
   return out;
 }
 
-void ExpectSameRows(const Rows& got, const Rows& expected) {
+// The same rows in the same order; with `ordered` false, in any order (inputs named otherwise
+// than those of the sequential batch, whose files then come in another order).
+void ExpectSameRows(const Rows& got, const Rows& expected, bool ordered = true) {
   for (const auto& [file, rows] : expected.of) {
     SCOPED_TRACE(file);
     const auto found = got.of.find(file);
     ASSERT_NE(found, got.of.end());
-    EXPECT_TRUE(found->second == rows) << found->second.size() << " rows instead of " << rows.size();
+    std::vector<std::string> gotRows = found->second, expectedRows = rows;
+    if (!ordered) {
+      std::sort(gotRows.begin(), gotRows.end());
+      std::sort(expectedRows.begin(), expectedRows.end());
+    }
+    EXPECT_TRUE(gotRows == expectedRows) << gotRows.size() << " rows instead of " << expectedRows.size()
+                                         << (gotRows.size() == expectedRows.size() ? ", or in another order" : "");
   }
   EXPECT_EQ(got.of.size(), expected.of.size());
 }
@@ -321,7 +329,7 @@ TEST_F(AlcdefBatch, GivesTheRowsOfSequentialRunsAndListsTheObjectsWithoutResult)
   EXPECT_EQ(status, 1) << out;  // the flat object has no result
   ExpectSameRows(RowsOf(dir_ / "batch"), expected_);
   EXPECT_NE(out.find(" objets sur "), std::string::npos) << out;
-  EXPECT_NE(out.find("alcdef/plat.obs 1: statut 1, reports/plat-1.log\n"
+  EXPECT_NE(out.find("alcdef/plat.obs 1 (" + (fs::canonical(dir_ / "in") / "plat.txt").string() + "): statut 1, reports/plat-1.log\n"
                      "      Aucune variation des magnitudes de (90003) Synthe90003"),
             std::string::npos)
       << out;
@@ -487,7 +495,7 @@ TEST_F(AlcdefBatch, ASecondBatchIntoTheSameFolderIsRefusedWhileTheFirstRuns) {
     SCOPED_TRACE(arguments);
     const std::string out = Batch(dir_, arguments, status);
     EXPECT_EQ(status, 2);
-    EXPECT_NE(out.find("is in use by another batch"), std::string::npos) << out;
+    EXPECT_NE(out.find("est occup\xC3\xA9 par un autre lot"), std::string::npos) << out;
   }
   EXPECT_EQ(EndOf(pid), 1) << ReadFileBytes(dir_ / "first.log");
   ExpectSameRows(RowsOf(dir_ / "batch"), expected);
@@ -506,21 +514,21 @@ TEST_F(AlcdefBatch, RefusesWhatWouldDestroyOrMixItsInputsAndOutputs) {
   const Case cases[] = {
       {"the input folder is the batch's alcdef/ (the default -o)",
        {{"alcdef/ceres.txt", object}, {"alcdef/ceres.alc", object}}, batch + "alcdef",
-       "is where the batch writes"},
+       "est celui o\xC3\xB9 le lot \xC3\xA9" "crit"},
       {"the input folder is the batch's folder", {{"in/a.txt", object}}, batch + "in -o in",
-       "is where the batch writes"},
+       "est celui o\xC3\xB9 le lot \xC3\xA9" "crit"},
       {"an older catalogue's fragments", {{"in/a.txt", object}, {"out/palvenor.ht3", "old\n"}},
-       batch + "in -o out", "holds a batch or a catalogue already (palvenor.ht3)"},
+       batch + "in -o out", "contient d\xC3\xA9j\xC3\xA0 un lot ou un catalogue (palvenor.ht3)"},
       {"one object in two files", {{"in/a.txt", object}, {"in/b.txt", object}}, batch + "in -o out",
-       "objects of one stem \"000433\" (they would share their files): alcdef/a.obs 1, alcdef/b.obs 1"},
+       "objets d'une m\xC3\xAAme racine \"000433\" (ils partageraient leurs fichiers): alcdef/a.obs 1, alcdef/b.obs 1"},
       {"object 1000001 beside Ceres",
        {{"in/a.txt", SyntheticAlcdef(1, 0.3, false) + SyntheticAlcdef(1000001, 0.25, false)}},
-       batch + "in -o out", "objects of one stem \"000001\""},
+       batch + "in -o out", "objets d'une m\xC3\xAAme racine \"000001\""},
       {"no program", {{"in/a.txt", object}},
-       "PALVENOR=/nowhere/palvenor '" SOURCE_DIR "/tools/alcdef-batch' in -o out", "no program at /nowhere/palvenor"},
+       "PALVENOR=/nowhere/palvenor '" SOURCE_DIR "/tools/alcdef-batch' in -o out", "pas de programme en /nowhere/palvenor"},
       {"an output folder that cannot be made", {{"in/a.txt", object}}, batch + "in -o in/a.txt/out",
-       "cannot make the folder in/a.txt/out"},
-      {"a resume where no batch is", {{"out/notes", "x\n"}}, batch + "--resume -o out", "holds no batch to resume"},
+       "impossible de cr\xC3\xA9" "er le dossier in/a.txt/out"},
+      {"a resume where no batch is", {{"out/notes", "x\n"}}, batch + "--resume -o out", "ne contient aucun lot \xC3\xA0 continuer"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -569,12 +577,12 @@ TEST_F(AlcdefBatch, PathsReachTheRunsAsArguments) {
       EXPECT_EQ(status, 1) << out;
       EXPECT_FALSE(fs::exists(dir_ / "PWNED"));
       EXPECT_FALSE(fs::exists(project / "PWNED"));
-      EXPECT_NE(out.find("/in/folder is a folder: its files are not read"), std::string::npos) << out;
-      EXPECT_NE(out.find("Conversion de alcdef/vide.txt: statut 1, reports/vide.conversion.log\n"
+      EXPECT_NE(out.find("/in/folder est un dossier: ses fichiers ne sont pas lus"), std::string::npos) << out;
+      EXPECT_NE(out.find("/in/vide.txt: statut 1, reports/vide.conversion.log\n"
                          "      Aucun bloc ALCDEF dans vide.txt"),
                 std::string::npos)
           << out;
-      ExpectSameRows(RowsOf(project / "out"), expected);
+      ExpectSameRows(RowsOf(project / "out"), expected, false);  // ".txt" comes before "a.txt"
       if (HasFailure()) return;
     }
   }
