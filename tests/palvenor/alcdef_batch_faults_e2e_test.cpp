@@ -58,7 +58,7 @@ TEST_F(AlcdefBatchFaults, AKilledRunItsShellOrGnuParallelLeaveTheBatchToResume) 
   };
   const Case cases[] = {
       {"a run", {PROGRAM_PATH " /FICH=", "/AUTO"}},
-      {"the shell of a run", {"bash -c ", "/AUTO"}},
+      {"the shell of a run", {" -c ", "\"$ALCDEF_BATCH_PROGRAM\" /FICH=alcdef/"}},
       {"GNU parallel", {"/usr/bin/parallel", "--joblog joblog"}},
   };
   const fs::path batch = dir_ / "batch";

@@ -212,6 +212,9 @@ pid_t StartBatch(const fs::path& dir, const std::vector<std::string>& arguments,
   std::FILE* out = std::freopen(log.c_str(), "w", stdout);
   if (out == nullptr || ::dup2(::fileno(stdout), 2) < 0) ::_exit(126);
   ::setenv("PALVENOR", PROGRAM_PATH, 1);
+  // The runs' shell: bash, which keeps a process of its own under each run's program (a shell
+  // that replaced itself by the program would leave no shell to kill).
+  ::setenv("PARALLEL_SHELL", "/bin/bash", 1);
   std::vector<std::string> words = {SOURCE_DIR "/tools/alcdef-batch"};
   words.insert(words.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
