@@ -10,6 +10,8 @@
 #include "palvenor/fit/curve_analysis.h"
 #include "palvenor/fit/period_reliability.h"
 #include "palvenor/measurements/preparation.h"
+#include "palvenor/shared/console.h"
+#include "palvenor/shared/exit_status.h"
 #include "palvenor/shared/files.h"
 #include "palvenor/shared/html_text.h"
 #include "palvenor/shared/records.h"
@@ -62,6 +64,19 @@ static CatalogueFile OpenCatalogueFile(const std::string& name, AppendStart how,
 }
 
 static std::string Html(std::string_view text) { return ConvertText(kConvertHtml, text); }
+
+// The last line of a page closed by /FINI.
+inline constexpr std::string_view kPageEnd = "</HTML>";
+
+// A page closed by /FINI takes nothing more: a row after its end would stand outside the page.
+// Seen under the page's lock; said, and the run's status becomes 2.
+static bool RefusedAsClosed(const CatalogueFile& page, const std::string& what) {
+  if (!page.open || LockedFileEnd(page.append, kPageEnd.size()) != kPageEnd) return false;
+  ConsoleWriteLine(std::string("Catalogue ") + kPageFile + " d\x82j\x85 ferm\x82 par /FINI: " + what +
+                   " (/INIT pour un nouveau catalogue)");
+  RaiseExitStatus(kStatusFailure);
+  return true;
+}
 
 static std::string Replaced(std::string text, char from, std::string_view to) {
   std::string out;
@@ -234,7 +249,7 @@ static std::string ThumbnailName(const ObjectInfo& info, int position) {
 static std::string Thumbnail(const ObjectInfo& info, int position) {
   const std::string picture = info.outputName + Letter(position) + runOptions.pictureExtension;
   return "<A HREF=\"r" + picture + "\"><IMG SRC=\"" + ThumbnailName(info, position) +
-         "\" BORDER=1 WIDTH=106 HEIGHT=80></A>";
+         "\" BORDER=1 WIDTH=106 HEIGHT=80 LOADING=\"lazy\"></A>";
 }
 
 static std::string ResultLine(const std::string& text) {
@@ -255,7 +270,7 @@ static void WritePictureCells(CatalogueFile& f, const ObjectInfo& info,
   const std::string third = info.outputName + Letter(3) + runOptions.pictureExtension;
   Write(f, std::string(kCell) + "<A HREF=\"r" + third + "\">");
   if (runOptions.htmlPlus) {
-    Line(f, "<IMG SRC=\"" + ThumbnailName(info, 3) + "\" BORDER=1 WIDTH=106 HEIGHT=80></A>");
+    Line(f, "<IMG SRC=\"" + ThumbnailName(info, 3) + "\" BORDER=1 WIDTH=106 HEIGHT=80 LOADING=\"lazy\"></A>");
   } else {
     Write(f, "<I>Graphique</I></A>");
   }
@@ -273,7 +288,7 @@ static void WritePictureCells(CatalogueFile& f, const ObjectInfo& info,
   const std::string fourth = info.outputName + Letter(4) + runOptions.pictureExtension;
   Write(f, std::string(kCell) + "<A HREF=\"r" + fourth + "\">");
   if (runOptions.htmlPlus) {
-    Line(f, "<IMG SRC=\"" + ThumbnailName(info, 4) + "\" BORDER=1 WIDTH=106 HEIGHT=80></A>");
+    Line(f, "<IMG SRC=\"" + ThumbnailName(info, 4) + "\" BORDER=1 WIDTH=106 HEIGHT=80 LOADING=\"lazy\"></A>");
   } else {
     Line(f, "<I>Graphique</I></A>");
   }
@@ -287,8 +302,14 @@ static void WritePictureCells(CatalogueFile& f, const ObjectInfo& info,
 void WriteCatalogueRow(const CatalogueRowResults& results) {
   ObjectInfo& info = objectInfo;
   if (info.category > kLastCategory) info.category = 0;
-  if (HasAnchor()) WriteCategoryEntry(info);
+  // The page's lock is held while the fragment's entry is written, so that a /FINI cannot come
+  // between them (locks are taken page first, as /FINI does).
   CatalogueFile f = OpenPage();
+  if (RefusedAsClosed(f, "ligne de l'objet non ajout\x82" "e")) {
+    Close(f);
+    return;
+  }
+  if (HasAnchor()) WriteCategoryEntry(info);
   Line(f, "   <TR>");
   WriteObjectCell(f, info, results);
   WriteObserverCell(f);
@@ -324,13 +345,18 @@ void ResetCategoryFiles() {
 }
 
 void CloseCatalogue() {
-  for (int c = 0; c <= kLastCategory; ++c) {
-    CatalogueFile f = OpenCatalogueFile(CategoryFileName(c), AppendStart::kExisting);
-    if (!f.append.wasEmpty) Line(f, "   </TR>");
-    Close(f);
-  }
-  // No row was ever written when the page is missing: nothing to close.
+  // No row was ever written when the page is missing: nothing to close but the fragments. A
+  // page closed already is left as it is, and so are its fragments.
   CatalogueFile f = OpenCatalogueFile(kPageFile, AppendStart::kExisting);
+  if (RefusedAsClosed(f, "rien n'est ajout\x82")) {
+    Close(f);
+    return;
+  }
+  for (int c = 0; c <= kLastCategory; ++c) {
+    CatalogueFile fragment = OpenCatalogueFile(CategoryFileName(c), AppendStart::kExisting);
+    if (!fragment.append.wasEmpty) Line(fragment, "   </TR>");
+    Close(fragment);
+  }
   Line(f, "</TABLE>");
   Line(f, "</BODY>");
   Write(f, "</HTML>");

@@ -29,6 +29,28 @@ std::string CsvField(std::string_view text) {
 
 static std::string Number(double x, int decimals) { return RealToText(x, 0, decimals); }
 
+// The name as text: the observation file's name is HTML for the catalogue (a converted file
+// writes "&", "<" and ">" as their entities); the table holds the characters themselves, so
+// that a page made from it escapes them once.
+static std::string PlainName(std::string_view name) {
+  static constexpr std::pair<std::string_view, char> kEntities[] = {
+      {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&#39;", '\''}};
+  std::string plain;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    bool replaced = false;
+    for (const auto& [entity, c] : kEntities) {
+      if (name.substr(i, entity.size()) == entity) {
+        plain += c;
+        i += entity.size() - 1;
+        replaced = true;
+        break;
+      }
+    }
+    if (!replaced) plain += name[i];
+  }
+  return plain;
+}
+
 static std::string Alternatives(const PeriodAssessment& a) {
   std::string periods;
   for (int i = 0; i < a.alternativeCount; ++i) {
@@ -40,7 +62,7 @@ static std::string Alternatives(const PeriodAssessment& a) {
 
 std::string ResultsTableRow() {
   std::string row = IntToText(runOptions.selectedNumber, 0);
-  row += ',' + CsvField(Cp437ToUtf8(objectInfo.name));
+  row += ',' + CsvField(Cp437ToUtf8(PlainName(objectInfo.name)));
   row += ',' + CsvField(Cp437ToUtf8(objectInfo.outputName));
   // Without result, every number is empty and the reason is the line that said why.
   if (!fitOutcome.hasResult) {

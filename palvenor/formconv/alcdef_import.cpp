@@ -427,8 +427,10 @@ AlcdefOutcome ImportAlcdef(const std::string& inputName, const std::string& outp
     return AlcdefOutcome::kFailed;
   }
   std::fclose(input);
-  const std::string bytes = ReadWholeFile(inputName);
-  const std::string text = IncomingFileText(bytes);
+  // The characters lost are counted before the bytes become the text (taken over, not copied).
+  std::string bytes = ReadWholeFile(inputName);
+  const int lostCharacters = Cp437LostCharacters(bytes);
+  const std::string text = IncomingFileText(std::move(bytes));
   AlcdefState state;
   std::size_t position = 0;
   std::string line;
@@ -455,7 +457,7 @@ AlcdefOutcome ImportAlcdef(const std::string& inputName, const std::string& outp
   }
   // Names are never changed without a word: the letters that CP437 lacks (an S with a caron in
   // a UTF-8 name) and the control characters of the texts are written "?", and counted.
-  const int replaced = Cp437LostCharacters(bytes) + controlCharacters;
+  const int replaced = lostCharacters + controlCharacters;
   if (replaced > 0) {
     ConsoleWriteLine("Caract\x8Ares sans \x82quivalent CP437 \x82" "crits \"?\": " +
                      IntToText(replaced, 0));

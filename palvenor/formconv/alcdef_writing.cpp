@@ -221,13 +221,13 @@ bool WriteAlcdefObjects(const std::vector<AlcdefObject>& objects, const std::str
                         std::vector<std::string>& console, int& measurements,
                         int& controlCharacters) {
   AlcdefWriting writing;
-  writing.output = CreateFile(outputName);
+  // Written whole or not at all: a full disk leaves no cut observation file to analyse.
+  writing.output = CreateWholeFile(outputName);
   if (writing.output == nullptr) return false;
   for (const AlcdefObject& object : objects) WriteObject(writing, object);
-  const bool written = std::ferror(writing.output) == 0;
-  const bool closed = std::fclose(writing.output) == 0;
+  const bool written = CloseWholeFile(writing.output);
   console = std::move(writing.console);
   measurements = writing.measurements;
   controlCharacters = writing.controlCharacters;
-  return written && closed;
+  return written;
 }

@@ -166,10 +166,23 @@ static void ChangeNumbers(std::string rest, FormState& state) {
 
 // NOM name: the name is what follows the keyword's three characters (a blank that the cleaning
 // left ahead of the keyword does not count), without its leading blanks.
+// The name of a foreign file reaches the catalogue as text, never as markup: "<", ">" and "&"
+// are written as their entities, as the ALCDEF conversion writes them.
+static std::string NameAsText(std::string_view name) {
+  std::string text;
+  for (char c : name) {
+    if (c == '<') text += "&lt;";
+    else if (c == '>') text += "&gt;";
+    else if (c == '&') text += "&amp;";
+    else text += c;
+  }
+  return text;
+}
+
 static void StartObject(const std::string& line, FormState& state, std::FILE* output) {
   std::string name = line.substr(line.find_first_not_of(' ') + 3);
   name.erase(0, std::min(name.find_first_not_of(' '), name.size()));
-  WriteObjectBlock(output, NumberedObjectName(name));
+  WriteObjectBlock(output, NumberedObjectName(NameAsText(name)));
   state.symbol = 1;
   state.packet = 1;
 }
@@ -185,10 +198,15 @@ static void ConvertLine(const std::string& rawLine, FormState& state, std::FILE*
   } else if (keyword == "CST") {
     ChangeNumbers(rest, state);
   } else if (keyword == "MES") {
-    WriteObservationLine(output, line);
+    WriteObservationLine(output, NameAsText(line));
   } else {
     ConvertMeasurement(line, state, output);
   }
+}
+
+bool IsFormCode(const std::string& formCode) {
+  const auto has = [&formCode](char letter) { return formCode.find(letter) != std::string::npos; };
+  return (has('D') || (has('A') && has('M') && has('J'))) && (has('V') || has('v'));
 }
 
 void ConvertObservationFormat(const std::string& formCode, const std::string& inputName,

@@ -5,7 +5,8 @@
 // (D date, A year, M month, J day, h m s time of day, V magnitude, v negated magnitude,
 // R comparison star, I error, a and b flag letters without a column, anything else a skipped
 // column). Keyword lines of the foreign file open objects (NOM), change the form (FMT), the
-// symbol and packet numbers (CST) or name the observer (MES). Every other line is a measurement
+// symbol and packet numbers (CST) or name the observer (MES); the names of NOM and MES are
+// written as text ("<", ">" and "&" as their entities, never markup). Every other line is a measurement
 // and becomes a line in the fixed columns of the observation file reader:
 //   1-2 symbol, 3-4 packet, 5-19 date YYYYMMDD.ddddd, 21 flag, 22-28 magnitude, 29-34 error.
 // An input that cannot be opened is said ("Fichier introuvable ou illisible") and the output is
@@ -16,6 +17,10 @@
 
 #include <cstdint>
 #include <string>
+
+// True when the form reads a date (D, or the year, month and day A M J) and a magnitude (V or
+// v): a form that lacks either converts no line.
+bool IsFormCode(const std::string& formCode);
 
 // Converts one foreign measurement file.
 //   formCode      the form letters of the measurement lines (case counts)

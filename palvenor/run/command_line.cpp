@@ -30,6 +30,15 @@ static CommandLineOutcome HandleFormArgument(const std::string& argument) {
     RaiseExitStatus(kStatusFailure);
     return CommandLineOutcome::kStopRun;
   }
+  // A form that reads no date or no magnitude could convert no line: refused by its name,
+  // before anything is written.
+  if (!IsFormCode(formCode)) {
+    ConsoleWriteLine("Forme inconnue: " + CutText(formCode, kMaxTextLength - 80) +
+                     " (il faut une date, D ou A M J, et une magnitude, V ou v)");
+    ConsoleWriteLine(kFormCodes);
+    RaiseExitStatus(kStatusFailure);
+    return CommandLineOutcome::kStopRun;
+  }
   ConvertObservationFormat(formCode, inputName, outputName, 1, 1, 0);
   return CommandLineOutcome::kGoOn;
 }

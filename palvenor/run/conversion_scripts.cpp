@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "palvenor/astro/text.h"
+#include "palvenor/shared/console.h"
+#include "palvenor/shared/exit_status.h"
 #include "palvenor/shared/files.h"
 #include "palvenor/shared/records.h"
 
@@ -18,6 +20,7 @@ inline constexpr const char* kMacroFile = "palvenor.wcm";
 inline constexpr const char* kCommandFile = "palvenor.cnv";
 inline constexpr std::string_view kMacroFirstLine =
     "\tApplication (Presentations; \"Presentations\"; Default!; \"FR\")\n";
+inline constexpr std::string_view kMacroEnd = "\tFileExit";
 inline constexpr int kPictureWidth = 1600;
 inline constexpr int kPictureHeight = 1200;
 inline constexpr const char* kColourCounts[4] = {"8", "8", "3", "6"};  // letter positions 1..4
@@ -27,6 +30,18 @@ inline constexpr const char* kColourCounts[4] = {"8", "8", "3", "6"};  // letter
 static bool OpenScript(const std::string& name, std::string_view start, LockedAppend& script) {
   return OpenLockedAppend(name, runOptions.init ? AppendStart::kRestart : AppendStart::kCreate,
                           start, script);
+}
+
+// A macro closed by /FINI takes nothing more (lines after its FileExit would never run): said,
+// the status becomes 2, and the lock released.
+static bool MacroClosed(LockedAppend& macro) {
+  if (LockedFileEnd(macro, kMacroEnd.size()) != kMacroEnd) return false;
+  ConsoleWriteLine(std::string("Script ") + kMacroFile + " d\x82j\x85 ferm\x82 par /FINI: rien n'est ajout\x82" +
+                   " (/INIT pour de nouveaux scripts)");
+  RaiseExitStatus(kStatusFailure);
+  macro.text.clear();
+  CloseLockedAppend(macro);
+  return true;
 }
 
 std::string MacroDirectory() {
@@ -63,6 +78,7 @@ void WriteConversionScripts() {
   const int letters = std::min(4, static_cast<int>(plotLetterSet.size()));
   LockedAppend macro;
   if (OpenScript(kMacroFile, kMacroFirstLine, macro)) {
+    if (MacroClosed(macro)) return;
     for (int i = 1; i <= letters; ++i) {
       macro.text += MacroScriptLines(directory, stem, plotLetterSet[i - 1], runOptions.colour);
     }
@@ -86,6 +102,7 @@ void StartConversionScripts() {
 void CloseMacroScript() {
   LockedAppend macro;
   if (!OpenLockedAppend(kMacroFile, AppendStart::kExisting, {}, macro)) return;
-  macro.text = "\tFileExit";
+  if (MacroClosed(macro)) return;
+  macro.text = kMacroEnd;
   CloseLockedAppend(macro);
 }

@@ -4,6 +4,7 @@
 // character set; the reverse direction searches the same table.
 #include "palvenor/shared/cp437.h"
 
+#include <algorithm>
 #include <cstdint>
 
 static constexpr char16_t kHighHalf[128] = {
@@ -130,6 +131,15 @@ int Cp437LostCharacters(std::string_view bytes) {
 
 std::string IncomingText(std::string_view text) {
   return IsMultiByteUtf8(text) ? Utf8ToCp437(text) : std::string(text);
+}
+
+std::string IncomingFileText(std::string&& bytes) {
+  const std::size_t end = std::min(bytes.size(), bytes.find('\x1A'));  // a DOS file's Ctrl-Z
+  if (IsMultiByteUtf8(std::string_view(bytes).substr(0, end))) {
+    return IncomingFileText(std::string_view(bytes));
+  }
+  bytes.resize(end);
+  return std::move(bytes);
 }
 
 std::string IncomingFileText(std::string_view bytes) {

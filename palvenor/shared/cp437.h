@@ -17,5 +17,8 @@ std::string IncomingText(std::string_view text);
 // once for the whole file: a DOS file ends at its Ctrl-Z; UTF-8 with a multi-byte sequence is
 // transcoded without its byte order mark; anything else is CP437 as it stands.
 std::string IncomingFileText(std::string_view bytes);
+// The same, taking the bytes over: a file that is CP437 as it stands is not copied (half the
+// memory of a large ALCDEF file).
+std::string IncomingFileText(std::string&& bytes);
 // The characters that IncomingFileText(bytes) writes "?" for, having no CP437 code.
 int Cp437LostCharacters(std::string_view bytes);

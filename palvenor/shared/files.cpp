@@ -76,35 +76,67 @@ void SayNotWritten(const std::string& name) {
 
 // ---- Outputs created anew -------------------------------------------------------------------
 
-// The names of the outputs that are open, to say which one failed when it is closed.
+// The outputs that are open: each is written under a temporary name of its folder and renamed
+// over its own name once whole, so that a full disk leaves no cut file (the file stays as it
+// was, or missing). A name that is a link or no regular file (a device such as /dev/null, a
+// FIFO) is written as it stands: there is nothing to rename over it.
 struct OpenOutput {
   std::FILE* file;
   std::string name;
+  std::string temporary;  // empty: written under its own name
 };
 static std::vector<OpenOutput> openOutputs;
 
-std::FILE* CreateOutputFile(const std::string& name) {
-  std::FILE* file = CreateFile(name);
-  if (file == nullptr) {
-    SayNotWritten(name);
-    return nullptr;
+static std::string TemporaryName(const std::string& name) {
+  static int made = 0;
+  const std::size_t slash = name.rfind('/');
+  const std::string directory = slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
+  return directory + ".palvenor-" + std::to_string(::getpid()) + "-" + std::to_string(++made) + ".tmp";
+}
+
+std::FILE* CreateWholeFile(const std::string& name) {
+  struct stat info;
+  const bool asItStands = ::lstat(name.c_str(), &info) == 0 && !S_ISREG(info.st_mode);
+  const std::string temporary = asItStands ? std::string() : TemporaryName(name);
+  std::FILE* file = CreateFile(asItStands ? name : temporary);
+  if (file != nullptr) openOutputs.push_back({file, name, temporary});
+  return file;
+}
+
+bool CloseWholeFile(std::FILE* file) {
+  if (file == nullptr) return false;
+  OpenOutput output{file, {}, {}};
+  for (std::size_t i = 0; i < openOutputs.size(); ++i) {
+    if (openOutputs[i].file != file) continue;
+    output = openOutputs[i];
+    openOutputs.erase(openOutputs.begin() + static_cast<std::ptrdiff_t>(i));
+    break;
   }
-  openOutputs.push_back({file, name});
+  const bool flushed = std::fflush(file) == 0 && std::ferror(file) == 0;
+  const bool closed = std::fclose(file) == 0;
+  if (output.temporary.empty()) return flushed && closed;
+  if (flushed && closed && std::rename(output.temporary.c_str(), output.name.c_str()) == 0) return true;
+  std::remove(output.temporary.c_str());
+  return false;
+}
+
+static std::string NameOf(std::FILE* file) {
+  for (const OpenOutput& output : openOutputs) {
+    if (output.file == file) return output.name;
+  }
+  return {};
+}
+
+std::FILE* CreateOutputFile(const std::string& name) {
+  std::FILE* file = CreateWholeFile(name);
+  if (file == nullptr) SayNotWritten(name);
   return file;
 }
 
 bool CloseOutputFile(std::FILE* file) {
   if (file == nullptr) return false;
-  std::string name;
-  for (std::size_t i = 0; i < openOutputs.size(); ++i) {
-    if (openOutputs[i].file != file) continue;
-    name = openOutputs[i].name;
-    openOutputs.erase(openOutputs.begin() + static_cast<std::ptrdiff_t>(i));
-    break;
-  }
-  const bool written = std::ferror(file) == 0;
-  const bool closed = std::fclose(file) == 0;
-  if (written && closed) return true;
+  const std::string name = NameOf(file);
+  if (CloseWholeFile(file)) return true;
   SayNotWritten(name);
   return false;
 }
@@ -168,8 +200,13 @@ bool OpenLockedAppend(const std::string& name, AppendStart how, std::string_view
     SayNotWritten(file.name);
     return false;
   }
-  const int flags = O_WRONLY | O_APPEND | (how == AppendStart::kExisting ? 0 : O_CREAT);
+  // Read as well as written, so that the run can see under the lock how the file ends (another
+  // descriptor of the file would release the lock when closed).
+  const int flags = O_RDWR | O_APPEND | (how == AppendStart::kExisting ? 0 : O_CREAT);
   file.descriptor = ::open(file.name.c_str(), flags, 0666);
+  if (file.descriptor < 0 && errno == EACCES) {  // a file that may be written but not read
+    file.descriptor = ::open(file.name.c_str(), (flags & ~O_RDWR) | O_WRONLY, 0666);
+  }
   if (file.descriptor < 0 || !LockWholeFile(file.descriptor)) {
     if (file.descriptor < 0 && how == AppendStart::kExisting && errno == ENOENT) return false;
     if (file.descriptor >= 0) ::close(file.descriptor);
@@ -191,6 +228,24 @@ bool OpenLockedAppend(const std::string& name, AppendStart how, std::string_view
     file.wasEmpty = ::fstat(file.descriptor, &info) == 0 && info.st_size == 0;
   }
   return true;
+}
+
+std::string LockedFileEnd(const LockedAppend& file, std::size_t length) {
+  struct stat info;
+  if (file.descriptor < 0 || ::fstat(file.descriptor, &info) != 0) return {};
+  const auto size = static_cast<std::size_t>(info.st_size);
+  const std::size_t start = size > length ? size - length : 0;
+  std::string bytes(size - start, '\0');
+  std::size_t got = 0;
+  while (got < bytes.size()) {
+    const ssize_t n = ::pread(file.descriptor, bytes.data() + got, bytes.size() - got,
+                              static_cast<off_t>(start + got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  bytes.resize(got);
+  return bytes;
 }
 
 bool CloseLockedAppend(LockedAppend& file) {

@@ -1,7 +1,8 @@
 // Files of the current directory, as on the DOS file system: a file that is read or appended is
 // found even when the case of its name differs; new files get the exact name built.
 //
-// Outputs are never lost without a word: a file that cannot be created, appended to or written
+// Outputs are never lost without a word, nor left cut: a file made anew is written under a
+// temporary name and renamed once whole; a file that cannot be created, appended to or written
 // is named on the console ("Impossible d'écrire le fichier X"), the run's exit status becomes 2,
 // and the run goes on. The files that a batch of runs grows together (the catalogue, the
 // scripts, the results table) are appended under an exclusive advisory lock (a POSIX record
@@ -27,10 +28,19 @@ bool SameFile(const std::string& a, const std::string& b);
 // "Impossible d'écrire le fichier " and the name, on the console; the exit status becomes 2.
 void SayNotWritten(const std::string& name);
 
-// An output file created anew, as CreateFile; one that cannot be created is said (nullptr).
+// An output file made anew and whole: written under a temporary name of its folder, renamed
+// over `name` by CloseWholeFile once every byte is written, so that a full disk leaves no cut
+// file (a name that is a link or no regular file, such as /dev/null, is written as it stands).
+// Silent: nullptr when it cannot be created.
+std::FILE* CreateWholeFile(const std::string& name);
+// Closes a file of CreateWholeFile and puts it under its name; false, the temporary file
+// removed, when a write, the close or the rename failed.
+bool CloseWholeFile(std::FILE* file);
+
+// An output file made as CreateWholeFile makes it; one that cannot be created is said (nullptr).
 std::FILE* CreateOutputFile(const std::string& name);
-// Closes a file of CreateOutputFile; false, said with its name, when a write or the close
-// failed. Nothing for nullptr (its creation was said).
+// Closes a file of CreateOutputFile; false, said with its name, when a write, the close or the
+// rename failed. Nothing for nullptr (its creation was said).
 bool CloseOutputFile(std::FILE* file);
 
 // A file of the batch being appended to by this run: the descriptor holding the lock, and the
@@ -54,6 +64,9 @@ enum class AppendStart {
 // (silent).
 bool OpenLockedAppend(const std::string& name, AppendStart how, std::string_view start,
                       LockedAppend& file);
+// The last `length` bytes of the file as they stand under the lock (fewer in a shorter file;
+// empty when it cannot be read).
+std::string LockedFileEnd(const LockedAppend& file, std::size_t length);
 // Writes the run's text at the end of the file in one piece, then releases the lock and
 // closes it; false, said, when the text could not be written, the file then cut back to where
 // the text began.

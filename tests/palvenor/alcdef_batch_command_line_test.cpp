@@ -1,5 +1,5 @@
 // The command line of tools/alcdef-batch: the usage asked for goes to the standard output with
-// status 0; an unknown option names itself on the standard error, with the usage, status 2.
+// status 0; an unknown option names itself (in French, as every word of the batch) on the standard error, with the usage, status 2.
 #include <gtest/gtest.h>
 
 #include "test_files.h"
@@ -26,14 +26,14 @@ TEST(AlcdefBatchCommandLine, HelpGoesToTheOutputAndUnknownOptionsFail) {
     SCOPED_TRACE(help);
     std::string out, err;
     EXPECT_EQ(RunBatchTool(help, out, err), 0);
-    EXPECT_EQ(out.rfind("Analyses every ALCDEF file of one or more folders", 0), 0u) << out;
+    EXPECT_EQ(out.rfind("Analyse tous les fichiers ALCDEF d'un ou plusieurs dossiers", 0), 0u) << out;
     EXPECT_NE(out.find("--resume"), std::string::npos);
     EXPECT_EQ(err, "");
   }
   std::string out, err;
   EXPECT_EQ(RunBatchTool("--bogus", out, err), 2);
   EXPECT_EQ(out, "");
-  EXPECT_EQ(err.rfind("alcdef-batch: unknown option --bogus\n", 0), 0u) << err;
+  EXPECT_EQ(err.rfind("alcdef-batch: option inconnue --bogus\n", 0), 0u) << err;
 }
 
 }  // namespace

@@ -187,3 +187,36 @@ TEST(CatalogueBatch, RunsWithoutAnalysisStartEveryFileAndWriteNoRow) {
   }
   std::filesystem::remove_all(dir);
 }
+
+// A catalogue closed by /FINI takes no more: a row after it, or a second /FINI, is refused with
+// a line that says so and status 2, every file of the catalogue and the macro left as it was.
+TEST(CatalogueBatch, AClosedCatalogueRefusesRowsAndASecondClose) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("catalogue_closed_" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / "palvenor.obs", std::ios::binary) << ObservationFile();
+  EXPECT_EQ(RunPalvenorIn(dir, "1 /INIT /HTML /CONV /AUTO"), 0);
+  EXPECT_EQ(RunPalvenorIn(dir, "/FINI /HTML /CONV"), 0);
+  std::vector<std::string> closed;
+  const std::vector<std::string> names = {"palvenor.htm", "palvenor.ht0", "palvenor.ht1", "palvenor.ht2",
+                                          "palvenor.ht3", "palvenor.ht4", "palvenor.ht5", "palvenor.ht6",
+                                          "palvenor.ht7", "palvenor.ht8", "palvenor.wcm"};
+  for (const std::string& name : names) closed.push_back(ReadFileBytes(dir / name));
+  struct Case {
+    const char* arguments;
+    const char* said;
+  };
+  const Case cases[] = {
+      {"2 /HTML /CONV /AUTO", "Catalogue palvenor.htm d\xC3\xA9j\xC3\xA0 ferm\xC3\xA9 par /FINI: ligne de l'objet non ajout\xC3\xA9" "e"},
+      {"/FINI /HTML /CONV", "Catalogue palvenor.htm d\xC3\xA9j\xC3\xA0 ferm\xC3\xA9 par /FINI: rien n'est ajout\xC3\xA9"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    EXPECT_EQ(RunPalvenorIn(dir, c.arguments), 2);
+    EXPECT_NE(ReadFileBytes(dir / "runs.log").find(c.said), std::string::npos) << ReadFileBytes(dir / "runs.log");
+    EXPECT_NE(ReadFileBytes(dir / "runs.log").find("Script palvenor.wcm d\xC3\xA9j\xC3\xA0 ferm\xC3\xA9"), std::string::npos);
+    for (std::size_t k = 0; k < names.size(); ++k) EXPECT_EQ(ReadFileBytes(dir / names[k]), closed[k]) << names[k];
+  }
+  std::filesystem::remove_all(dir);
+}

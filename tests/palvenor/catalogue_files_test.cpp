@@ -169,7 +169,7 @@ TEST_F(CatalogueRow, OtherLetterSetHasNoAnchorAndNoCategoryEntry) {
   for (int c = 0; c <= 8; ++c) EXPECT_FALSE(std::filesystem::exists(CategoryFileName(c))) << c;
   EXPECT_TRUE(HasLine("palvenor.htm", kCell + "433 Eros"));
   EXPECT_TRUE(HasLine("palvenor.htm", kCell + "<A HREF=\"r433e.png\"><IMG SRC=\"p433e.png\" "
-                                              "BORDER=1 WIDTH=106 HEIGHT=80></A>"));
+                                              "BORDER=1 WIDTH=106 HEIGHT=80 LOADING=\"lazy\"></A>"));
   EXPECT_TRUE(HasLine("palvenor.htm", kCell + "<A HREF=\"r433h.png\"><I>Graphique</I></A>"));
 }
 
@@ -278,15 +278,15 @@ TEST_F(CatalogueRow, PicturesDatesAndBisector) {
   WriteCatalogueRow(results);
   const std::vector<std::string> lines = Lines(ReadFileBytes("palvenor.htm"));
   const std::vector<std::string> want = {
-      kCell + "<A HREF=\"r433a.gif\"><IMG SRC=\"p433a.gif\" BORDER=1 WIDTH=106 HEIGHT=80></A>",
+      kCell + "<A HREF=\"r433a.gif\"><IMG SRC=\"p433a.gif\" BORDER=1 WIDTH=106 HEIGHT=80 LOADING=\"lazy\"></A>",
       "         <BR>0,23457&plusmn;0,00012",
       "         <BR>20230306,1234&plusmn;0,0012",
-      kCell + "<A HREF=\"r433b.gif\"><IMG SRC=\"p433b.gif\" BORDER=1 WIDTH=106 HEIGHT=80></A>",
+      kCell + "<A HREF=\"r433b.gif\"><IMG SRC=\"p433b.gif\" BORDER=1 WIDTH=106 HEIGHT=80 LOADING=\"lazy\"></A>",
       "         <BR>0,456&plusmn;0,012",
-      kCell + "<A HREF=\"r433c.gif\"><IMG SRC=\"p433c.gif\" BORDER=1 WIDTH=106 HEIGHT=80></A>",
+      kCell + "<A HREF=\"r433c.gif\"><IMG SRC=\"p433c.gif\" BORDER=1 WIDTH=106 HEIGHT=80 LOADING=\"lazy\"></A>",
       ".",
       "         <BR>Sans la fondamentale",
-      kCell + "<A HREF=\"r433d.gif\"><IMG SRC=\"p433d.gif\" BORDER=1 WIDTH=106 HEIGHT=80></A>",
+      kCell + "<A HREF=\"r433d.gif\"><IMG SRC=\"p433d.gif\" BORDER=1 WIDTH=106 HEIGHT=80 LOADING=\"lazy\"></A>",
       "         <BR>2023-03-06",
       "   </TR>",
   };
@@ -310,7 +310,7 @@ TEST_F(CatalogueRow, ThumbnailsOfEachPictureExtension) {
     const std::string page = ReadFileBytes("palvenor.htm");
     for (const std::string letter : {"a", "b", "c", "d"}) {
       EXPECT_NE(page.find("<A HREF=\"r433" + letter + c.extension + "\"><IMG SRC=\"p433" + letter +
-                          c.thumbnail + "\" BORDER=1 WIDTH=106 HEIGHT=80></A>"),
+                          c.thumbnail + "\" BORDER=1 WIDTH=106 HEIGHT=80 LOADING=\"lazy\"></A>"),
                 std::string::npos)
           << letter << "\n" << page;
     }

@@ -171,7 +171,7 @@ class ExampleCatalogue : public testing::Test {
     // One row per object, in the order of the observation file: cell 4 holds the period, cell 5
     // the amplitude, each as value&plusmn;error with a decimal comma.
     const std::string page = ReadFileBytes(dir / "palvenor.htm");
-    const std::regex value(R"(HEIGHT=80></A>\n *<BR>([0-9,]+)(&plusmn;([0-9,]+))?)");
+    const std::regex value(R"(HEIGHT=80 LOADING="lazy"></A>\n *<BR>([0-9,]+)(&plusmn;([0-9,]+))?)");
     size_t start = 0;
     while ((start = page.find("   <TR>", start)) != std::string::npos) {
       const size_t end = page.find("   </TR>", start);

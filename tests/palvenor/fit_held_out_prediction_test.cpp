@@ -80,7 +80,9 @@ TEST(HeldOutPrediction, FoldsAreStretchesOfTheSessions) {
   const ObservationStore small = MakeStore({{0, 5, 0.01, 0.01}, {1, 0.4, 0.01, 0.01}}, 0.3, 0.1, 0.2);
   const HeldOutFolds withSmall = MakeHeldOutFolds(small);
   for (int i = 1; i <= small.count; ++i) {
-    if (small.observation[i].packet == 2) EXPECT_EQ(withSmall.fold[i], -1);
+    if (small.observation[i].packet == 2) {
+      EXPECT_EQ(withSmall.fold[i], -1);
+    }
   }
 }
 

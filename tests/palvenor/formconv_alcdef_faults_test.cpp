@@ -282,4 +282,25 @@ TEST(AlcdefFaults, FailedConversionsSaySoAndEndWithTheirStatus) {
   std::filesystem::remove_all(dir);
 }
 
+// A full disk (writes beyond 4 KB fail): the conversion says so, and leaves no cut observation
+// file, nor a temporary one; an older output stays as it was.
+TEST(AlcdefFaults, AFullDiskLeavesNoCutFile) {
+  const std::filesystem::path dir = ScratchDirectory("palvenor_alcdef_full_");
+  WriteWholeFile(dir / "big.txt", Block("", Points(0, 400)));
+  const std::string full = "cd '" + dir.string() + "' && (trap '' XFSZ; ulimit -f 4; '" PROGRAM_PATH "' ";
+  std::string out;
+  EXPECT_EQ(RunCommand(full + "/ALCDEF=big.txt,out.obs)", out), 2) << out;
+  EXPECT_EQ(out, "Impossible d'\xC3\xA9" "crire le fichier out.obs: rien n'est converti\n");
+  EXPECT_FALSE(std::filesystem::exists(dir / "out.obs"));
+  WriteWholeFile(dir / "old.obs", "NOM ancien\n");
+  EXPECT_EQ(RunCommand(full + "/ALCDEF=big.txt,old.obs)", out), 2) << out;
+  EXPECT_EQ(ReadFileBytes(dir / "old.obs"), "NOM ancien\n");
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    EXPECT_EQ(entry.path().extension(), entry.path().filename() == "big.txt" ? ".txt" : ".obs") << entry.path();
+  }
+  EXPECT_EQ(RunCommand("cd '" + dir.string() + "' && '" PROGRAM_PATH "' /ALCDEF=big.txt,out.obs", out), 0) << out;
+  EXPECT_GT(std::filesystem::file_size(dir / "out.obs"), 4096u);
+  std::filesystem::remove_all(dir);
+}
+
 }  // namespace

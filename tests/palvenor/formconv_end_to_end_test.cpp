@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "formconv_scratch.h"
@@ -100,6 +101,36 @@ TEST(FormConversionEndToEnd, UsageWithoutOutputName) {
   ASSERT_EQ(WEXITSTATUS(status), 2);  // a usage error
   EXPECT_EQ(ReadWholeFile(dir / "console.txt"),
             "/FORM=form,fentr\xC3\xA9" "e,fsortie\nform=DVI xDVI xxDVI DVRRRR aJMAhmsVRRRRR\n");
+  std::filesystem::remove_all(dir);
+}
+
+// A form that reads no date or no magnitude is named, and nothing is written; the names of a
+// foreign file reach the observation file as text, not markup.
+TEST(FormConversionEndToEnd, UnknownFormIsNamedAndNamesAreText) {
+  const std::filesystem::path dir = MakeScratchDirectory();
+  std::ofstream(dir / "in.txt", std::ios::binary)
+      << "NOM Tom & <Jerry>\nMES <i>Moi\n2452001.6 14.2 0.01\n2452001.7 14.3 0.01\n";
+  for (const char* form : {"QZ", "DI", "VI"}) {
+    SCOPED_TRACE(form);
+    const std::string command = "cd '" + dir.string() + "' && '" PROGRAM_PATH "' /FORM=" + form +
+                                ",in.txt,out.obs > console.txt";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+    EXPECT_EQ(ReadWholeFile(dir / "console.txt"),
+              std::string("Forme inconnue: ") + form +
+                  " (il faut une date, D ou A M J, et une magnitude, V ou v)\n"
+                  "form=DVI xDVI xxDVI DVRRRR aJMAhmsVRRRRR\n");
+    EXPECT_FALSE(std::filesystem::exists(dir / "out.obs"));
+  }
+  const std::string command = "cd '" + dir.string() + "' && '" PROGRAM_PATH "' /FORM=DVI,in.txt,out.obs > console.txt";
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << ReadWholeFile(dir / "console.txt");
+  const std::string obs = ReadWholeFile(dir / "out.obs");
+  EXPECT_NE(obs.find("NOM Tom &amp; &lt;Jerry&gt;\r\n"), std::string::npos) << obs;
+  EXPECT_NE(obs.find("MES &lt;i&gt;Moi\r\n"), std::string::npos) << obs;
+  EXPECT_EQ(obs.find('<'), std::string::npos) << obs;
   std::filesystem::remove_all(dir);
 }
 
