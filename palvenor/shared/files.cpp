@@ -82,6 +82,9 @@ struct OpenOutput {
   std::string name;
 };
 static std::vector<OpenOutput> openOutputs;
+static std::vector<std::string> createdOutputs;
+
+const std::vector<std::string>& CreatedOutputNames() { return createdOutputs; }
 
 std::FILE* CreateOutputFile(const std::string& name) {
   std::FILE* file = CreateFile(name);
@@ -90,6 +93,7 @@ std::FILE* CreateOutputFile(const std::string& name) {
     return nullptr;
   }
   openOutputs.push_back({file, name});
+  createdOutputs.push_back(name);
   return file;
 }
 
@@ -107,6 +111,23 @@ bool CloseOutputFile(std::FILE* file) {
   if (written && closed) return true;
   SayNotWritten(name);
   return false;
+}
+
+bool WriteWholeFile(const std::string& name, std::string_view bytes) {
+  const std::string part = name + ".part";
+  std::FILE* file = CreateFile(part);
+  bool written = file != nullptr;
+  if (written) {
+    written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    written = std::fflush(file) == 0 && written && std::ferror(file) == 0;
+    written = std::fclose(file) == 0 && written;
+  }
+  if (written) written = std::rename(part.c_str(), name.c_str()) == 0;
+  if (!written) {
+    std::remove(part.c_str());
+    SayNotWritten(name);
+  }
+  return written;
 }
 
 // ---- Locked appends -------------------------------------------------------------------------
