@@ -148,6 +148,24 @@ static cairo_status_t Gather(void* closure, const unsigned char* data, unsigned 
   return CAIRO_STATUS_SUCCESS;
 }
 
+// Each grey level of an A8 surface made the nearest of kPngGreyLevels levels (0, 17, ... 255):
+// the antialiased edges keep their look, and the PNG file compresses to about two thirds.
+static void KeepGreyLevels(cairo_surface_t* surface) {
+  cairo_surface_flush(surface);
+  unsigned char* data = cairo_image_surface_get_data(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  const int width = cairo_image_surface_get_width(surface);
+  const int height = cairo_image_surface_get_height(surface);
+  constexpr int step = 255 / (kPngGreyLevels - 1);
+  unsigned char level[256];
+  for (int v = 0; v < 256; ++v) level[v] = static_cast<unsigned char>((v + step / 2) / step * step);
+  for (int y = 0; y < height; ++y) {
+    unsigned char* row = data + static_cast<std::ptrdiff_t>(y) * stride;
+    for (int x = 0; x < width; ++x) row[x] = level[row[x]];
+  }
+  cairo_surface_mark_dirty(surface);
+}
+
 std::string PngPicture(const Drawing& drawing, bool thumbnail) {
   const DrawingBox box = PictureBox(drawing);
   const PictureFrame f = thumbnail ? FitPicture(box, kThumbnailWidth, kThumbnailHeight, false)
@@ -164,6 +182,7 @@ std::string PngPicture(const Drawing& drawing, bool thumbnail) {
   cairo_paint(cr);
   Render(cr, drawing, f, penWidth, grey);
   cairo_destroy(cr);
+  if (grey) KeepGreyLevels(surface);
   std::string bytes;
   if (cairo_surface_write_to_png_stream(surface, Gather, &bytes) != CAIRO_STATUS_SUCCESS) bytes.clear();
   cairo_surface_destroy(surface);

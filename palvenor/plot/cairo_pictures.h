@@ -3,11 +3,12 @@
 //
 // A picture shows the box of everything drawn (DrawingExtent) with kPictureMargin to spare on
 // each side, at the largest scale that keeps its proportions within the picture's size. Its
-// nominal size is that box fitted into 200 x 150 mm (the PDF's page; the PNG picture is 6 pixels
-// a millimetre of it, 1200 x 900 at most); the pens are 0.2 mm wide on it. Labels are set in
+// nominal size is that box fitted into 200 x 150 mm (the PDF's page; the PNG picture is 5 pixels
+// a millimetre of it, 1000 x 750 at most); the pens are 0.2 mm wide on it. Labels are set in
 // DejaVu Sans, their capitals as high as the plot's character height, squeezed along their line
 // where the font's letters are wider than the plot's character cells, never widened.
-// A monochrome drawing gives 8-bit grey PNG files, a drawing with colour pens RGB ones.
+// A monochrome drawing gives 8-bit grey PNG files of kPngGreyLevels levels, a drawing with
+// colour pens RGB ones.
 #pragma once
 
 #include <string>
@@ -18,9 +19,10 @@
 inline constexpr double kPictureMargin = 80;       // plotter units (2 mm of the plotter)
 inline constexpr double kNominalWidthMm = 200, kNominalHeightMm = 150;
 inline constexpr double kPenWidthMm = 0.2;          // on the nominal size
-inline constexpr int kPictureWidth = 1200, kPictureHeight = 900;  // PNG picture, at most
+inline constexpr int kPictureWidth = 1000, kPictureHeight = 750;  // PNG picture, at most
 inline constexpr int kThumbnailWidth = 212, kThumbnailHeight = 160;  // twice the page's 106 x 80
 inline constexpr double kThumbnailPenPixels = 1.0;
+inline constexpr int kPngGreyLevels = 16;  // 255 = 15 x 17
 // The font's capital height over its size (DejaVu Sans: 1493 of 2048 units).
 inline constexpr double kCapitalHeight = 0.729;
 inline constexpr const char* kLabelFont = "DejaVu Sans";
