@@ -97,7 +97,9 @@ static void Render(cairo_t* cr, const Drawing& drawing, const PictureFrame& f, d
   const std::vector<double> squeeze = LabelSqueezes(drawing);
   cairo_set_line_width(cr, penWidth);
   cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
-  cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
+  // Bevelled joins (the SVG pictures' too): a sharp turn of a jagged curve (the period scan, a
+  // model curve of many rotations) ends where the pen's edges meet, not in a mitred spike.
+  cairo_set_line_join(cr, CAIRO_LINE_JOIN_BEVEL);
   if (grey) cairo_set_operator(cr, CAIRO_OPERATOR_DEST_OUT);
   SelectLabelFont(cr);
   for (std::size_t k = 0; k < drawing.items.size(); ++k) {
@@ -148,17 +150,20 @@ static cairo_status_t Gather(void* closure, const unsigned char* data, unsigned 
   return CAIRO_STATUS_SUCCESS;
 }
 
-// Each grey level of an A8 surface made the nearest of kPngGreyLevels levels (0, 17, ... 255):
-// the antialiased edges keep their look, and the PNG file compresses to about two thirds.
+// Each grey level of an A8 surface made the nearest of kPngGreyLevels levels spread evenly from
+// 0 to 255: the antialiased edges keep their look, and the PNG file compresses to about 60 %.
 static void KeepGreyLevels(cairo_surface_t* surface) {
   cairo_surface_flush(surface);
   unsigned char* data = cairo_image_surface_get_data(surface);
   const int stride = cairo_image_surface_get_stride(surface);
   const int width = cairo_image_surface_get_width(surface);
   const int height = cairo_image_surface_get_height(surface);
-  constexpr int step = 255 / (kPngGreyLevels - 1);
+  constexpr int steps = kPngGreyLevels - 1;
   unsigned char level[256];
-  for (int v = 0; v < 256; ++v) level[v] = static_cast<unsigned char>((v + step / 2) / step * step);
+  for (int v = 0; v < 256; ++v) {
+    const int k = (v * steps * 2 + 255) / 510;  // the nearest level (no value lies halfway)
+    level[v] = static_cast<unsigned char>((k * 255 * 2 + steps) / (2 * steps));
+  }
   for (int y = 0; y < height; ++y) {
     unsigned char* row = data + static_cast<std::ptrdiff_t>(y) * stride;
     for (int x = 0; x < width; ++x) row[x] = level[row[x]];

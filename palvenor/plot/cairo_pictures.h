@@ -22,7 +22,7 @@ inline constexpr double kPenWidthMm = 0.2;          // on the nominal size
 inline constexpr int kPictureWidth = 1000, kPictureHeight = 750;  // PNG picture, at most
 inline constexpr int kThumbnailWidth = 212, kThumbnailHeight = 160;  // twice the page's 106 x 80
 inline constexpr double kThumbnailPenPixels = 1.0;
-inline constexpr int kPngGreyLevels = 16;  // 255 = 15 x 17
+inline constexpr int kPngGreyLevels = 8;
 // The font's capital height over its size (DejaVu Sans: 1493 of 2048 units).
 inline constexpr double kCapitalHeight = 0.729;
 inline constexpr const char* kLabelFont = "DejaVu Sans";

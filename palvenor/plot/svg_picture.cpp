@@ -136,7 +136,7 @@ std::string SvgPicture(const Drawing& drawing) {
       Append(p, 'a', arc + Number(-2 * r) + " 0");
     }
   }
-  svg += "<g fill=\"none\" stroke-width=\"" + Number(penWidth) + "\">\n";
+  svg += "<g fill=\"none\" stroke-linejoin=\"bevel\" stroke-width=\"" + Number(penWidth) + "\">\n";
   for (const PenGroup& g : groups) {
     svg += "<path stroke=\"" + Colour(g.pen) + "\"";
     const LinePattern pattern = LineTypePattern(g.lineType);

@@ -2,7 +2,7 @@
 # Compares palvenor's picture of each plot file r*.hpg of a folder with hp2xx's drawing of the
 # same file, the strokes alone: the labels are taken out of a copy of the plot (palvenor sets
 # them in a font, hp2xx in its stroke letters), palvenor draws the copy (/PNG /DESSIN=), hp2xx
-# draws it as SVG with pens of 0.2 mm (those of palvenor's pictures), and rsvg-convert renders
+# draws it as SVG with the pens of palvenor's pictures, and rsvg-convert renders
 # hp2xx's drawing at the size of palvenor's PNG picture, on the same frame: hp2xx fits the box
 # of the places its pen went into 200 x 150 mm, palvenor's picture shows the box of its strokes
 # with its margin.
@@ -61,9 +61,11 @@ def compare(plot):
     frame = ('viewBox="%.3f %.3f %.3f %.3f"' % (min(xs) - MARGIN * scale, min(ys) - MARGIN * scale,
                                                 w * scale, h * scale)).encode()
     svg = re.sub(rb'viewBox="[^"]*"', frame, svg, count=1)
-    # hp2xx writes its pens in mm, which a renderer takes at 96 pixels an inch where the viewBox
-    # counts points: the pens are given palvenor's 0.2 mm in points.
-    svg = svg.replace(b'stroke-width:0.200mm', b'stroke-width:%.4f' % (0.2 * 72 / 25.4))
+    # hp2xx writes its pens in mm of its own page, which a renderer takes at 96 pixels an inch
+    # where the viewBox counts points: the pens are given palvenor's, 0.2 mm of the picture's
+    # nominal size (its box fitted into 200 x 150 mm), in hp2xx's points.
+    pen = 0.2 / min(200 / w, 150 / h) * scale
+    svg = svg.replace(b'stroke-width:0.200mm', b'stroke-width:%.4f' % pen)
     open(theirs, 'wb').write(svg)
     rendered = os.path.join(work, name + '.hp2xx.png')
     subprocess.run(['rsvg-convert', '-b', 'white', '-w', str(width), '-h', str(height), '-o', rendered, theirs],
