@@ -90,8 +90,26 @@ static void DeviceAt(const PictureFrame& f, double x, double y, double& dx, doub
   dy = f.offsetY + (f.top - y) * f.scale;
 }
 
+// The dashes of an item's line type, or none.
+static void SetLineType(cairo_t* cr, const DrawingItem& item, const PictureFrame& f) {
+  const LinePattern pattern = LineTypePattern(item.kind == DrawingKind::kStroke ? item.lineType : 0);
+  double dashes[6];
+  for (int i = 0; i < pattern.count; ++i) dashes[i] = pattern.part[i] * item.patternLength * f.scale;
+  cairo_set_dash(cr, pattern.count > 0 ? dashes : nullptr, pattern.count, 0);
+}
+
+// Whether two strokes or circles are drawn with the same pen and line type.
+static bool SamePen(const DrawingItem& a, const DrawingItem& b) {
+  const uint8_t typeA = a.kind == DrawingKind::kStroke ? a.lineType : 0;
+  const uint8_t typeB = b.kind == DrawingKind::kStroke ? b.lineType : 0;
+  return a.pen == b.pen && typeA == typeB && (typeA == 0 || a.patternLength == b.patternLength);
+}
+
 // Draws every item; with `grey` ink takes away the alpha of an A8 surface (white paper of
-// alpha 1), otherwise it is painted in its pen's colour.
+// alpha 1), otherwise it is painted in its pen's colour. The strokes and circles that follow
+// one another with one pen and line type are one path, stroked once (as the SVG picture's path
+// of a pen): where they cross they are shaded once. A line type's pattern starts anew with each
+// stroke.
 static void Render(cairo_t* cr, const Drawing& drawing, const PictureFrame& f, double penWidth,
                    bool grey) {
   const std::vector<double> squeeze = LabelSqueezes(drawing);
@@ -102,34 +120,35 @@ static void Render(cairo_t* cr, const Drawing& drawing, const PictureFrame& f, d
   cairo_set_line_join(cr, CAIRO_LINE_JOIN_BEVEL);
   if (grey) cairo_set_operator(cr, CAIRO_OPERATOR_DEST_OUT);
   SelectLabelFont(cr);
+  const DrawingItem* open = nullptr;  // the first item of the path being built
   for (std::size_t k = 0; k < drawing.items.size(); ++k) {
     const DrawingItem& item = drawing.items[k];
-    double r = 0, g = 0, b = 0;
-    if (!grey) PenColour(item.pen, r, g, b);
-    cairo_set_source_rgba(cr, r, g, b, 1);
+    const bool line = item.kind != DrawingKind::kLabel;
+    if (open != nullptr && !(line && SamePen(*open, item))) {
+      cairo_stroke(cr);
+      open = nullptr;
+    }
+    if (open == nullptr) {
+      double r = 0, g = 0, b = 0;
+      if (!grey) PenColour(item.pen, r, g, b);
+      cairo_set_source_rgba(cr, r, g, b, 1);
+      if (line) {
+        SetLineType(cr, item, f);
+        open = &item;
+      }
+    }
     double x = 0, y = 0;
     if (item.kind == DrawingKind::kStroke) {
-      const LinePattern pattern = LineTypePattern(item.lineType);
-      if (pattern.count > 0) {
-        double dashes[6];
-        for (int i = 0; i < pattern.count; ++i) dashes[i] = pattern.part[i] * item.patternLength * f.scale;
-        cairo_set_dash(cr, dashes, pattern.count, 0);
-      } else {
-        cairo_set_dash(cr, nullptr, 0, 0);
-      }
       DeviceAt(f, item.points[0].x, item.points[0].y, x, y);
       cairo_move_to(cr, x, y);
       for (std::size_t i = 1; i < item.points.size(); ++i) {
         DeviceAt(f, item.points[i].x, item.points[i].y, x, y);
         cairo_line_to(cr, x, y);
       }
-      cairo_stroke(cr);
     } else if (item.kind == DrawingKind::kCircle) {
-      cairo_set_dash(cr, nullptr, 0, 0);
       DeviceAt(f, item.at.x, item.at.y, x, y);
       cairo_new_sub_path(cr);
       cairo_arc(cr, x, y, item.radius * f.scale, 0, 2 * 3.14159265358979323846);
-      cairo_stroke(cr);
     } else {
       DeviceAt(f, item.at.x, item.at.y, x, y);
       cairo_save(cr);
@@ -143,6 +162,7 @@ static void Render(cairo_t* cr, const Drawing& drawing, const PictureFrame& f, d
       cairo_restore(cr);
     }
   }
+  if (open != nullptr) cairo_stroke(cr);
 }
 
 static cairo_status_t Gather(void* closure, const unsigned char* data, unsigned int length) {

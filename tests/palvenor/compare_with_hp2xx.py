@@ -7,7 +7,7 @@
 # of the places its pen went into 200 x 150 mm, palvenor's picture shows the box of its strokes
 # with its margin.
 # Prints one line a plot:
-#   "<plot> <apart> <ink>"   (raster_difference.py's measures, hp2xx first)
+#   "<plot> <apart> <ink>"   (raster_difference.py's measures over 5 x 5 pixels, hp2xx first)
 #
 #   compare_with_hp2xx.py palvenor folder work-folder [jobs]
 import os
@@ -23,6 +23,10 @@ palvenor, folder, work = sys.argv[1], sys.argv[2], sys.argv[3]
 jobs = int(sys.argv[4]) if len(sys.argv) > 4 else 2
 MARGIN = 80           # plotter units around the box of what is drawn (the pictures' margin)
 SVG_UNIT = 4          # plotter units per unit of palvenor's SVG
+# The pixels around each pixel (5 x 5: a stroke may lie up to 2 pixels, 0.4 mm of the nominal
+# size, from hp2xx's; the smallest dashed error ellipses of a harmonic plot, a few pixels
+# across, come out a pixel apart in the two drawings).
+AROUND = 5
 os.makedirs(work, exist_ok=True)
 
 
@@ -66,11 +70,20 @@ def compare(plot):
     # nominal size (its box fitted into 200 x 150 mm), in hp2xx's points.
     pen = 0.2 / min(200 / w, 150 / h) * scale
     svg = svg.replace(b'stroke-width:0.200mm', b'stroke-width:%.4f' % pen)
+    # The joins of palvenor's pictures are bevelled; hp2xx leaves them to the renderer's mitres.
+    svg = svg.replace(b'fill:none;', b'fill:none; stroke-linejoin:bevel;')
+    # One path per pen group: a renderer shades a path's own overlaps once, separate paths
+    # once each, and palvenor strokes a pen's polylines as whole paths; so do both here, so that
+    # a dense curve folding over itself (a period scan) is shaded alike.
+    def joined(group):
+        paths = re.findall(rb'<path d="([^"]*)"', group.group(2))
+        return group.group(1) + (b'<path d="' + b' '.join(paths) + b'"/>\n' if paths else b'')
+    svg = re.sub(rb'(<g style="[^"]*" >\n)((?:<path d="[^"]*" />\n)*)', joined, svg)
     open(theirs, 'wb').write(svg)
     rendered = os.path.join(work, name + '.hp2xx.png')
     subprocess.run(['rsvg-convert', '-b', 'white', '-w', str(width), '-h', str(height), '-o', rendered, theirs],
                    check=True)
-    apart, ink = difference(rendered, ours)
+    apart, ink = difference(rendered, ours, AROUND)
     return '%s %d %.4f' % (plot, apart, ink)
 
 

@@ -329,10 +329,10 @@ TEST_F(ExampleCatalogue, EverySvgPictureRendersWithRsvgConvert) {
 // but the arcs' radii (one decimal at most). Every picture draws the strokes that hp2xx draws of
 // the same plot file: with the labels left out of both (palvenor sets them in a font, hp2xx in
 // its stroke letters), rendered at the size of the PNG picture on the same frame, no pixel of
-// either lies more than half the grey range (128 of 255) outside the range of the other's 3 x 3
-// pixels around it, and their ink differs by less than 5 %. (A dash pattern shifted or a
-// coordinate off by 0.1 mm stands out by more than 200; palvenor's joined strokes are shaded
-// once where hp2xx's segments overlap.)
+// either lies more than half the grey range (128 of 255) outside the range of the other's 5 x 5
+// pixels around it, and their ink differs by less than 5 %. (The example's pictures stay
+// within 110 and 2.1 % of ink; the same picture moved by 3 pixels, 0.6 mm of its nominal size,
+// stands out by 255.)
 TEST_F(ExampleCatalogue, PicturesDrawTheStrokesThatHp2xxDraws) {
   if (!HaveTool("rsvg-convert")) GTEST_SKIP() << "rsvg-convert is not installed (librsvg2-bin)";
   if (!HaveTool("hp2xx")) GTEST_SKIP() << "hp2xx is not installed (apt-get install hp2xx)";

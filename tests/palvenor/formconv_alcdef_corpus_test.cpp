@@ -64,7 +64,7 @@ std::string CommandOutput(const std::string& command) {
 
 // The pictures the run drew as it went (/PNG /PDF): each plot's PNG draws the strokes hp2xx
 // draws of its plot file (tests/palvenor/compare_with_hp2xx.py: labels left out, same frame,
-// within 128 grey levels of a pixel's 3 x 3 neighbours and 5 % of ink), and its PDF opens in a
+// within 128 grey levels of a pixel's 5 x 5 neighbours and 5 % of ink), and its PDF opens in a
 // PDF reader. Skipped where hp2xx, rsvg-convert, Pillow or pdfinfo are missing.
 void ExpectPicturesOfEveryPlot(const std::filesystem::path& dir) {
   if (std::system("command -v hp2xx rsvg-convert pdfinfo >/dev/null && /usr/bin/python3 -c 'import PIL'") != 0)
