@@ -31,12 +31,12 @@ if [ ${#plots[@]} -eq 0 ]; then
 fi
 echo "Drawing the pictures of ${#plots[@]} plots in $1 (${kinds[*]})" >&2
 # Each palvenor run draws a share of the plots; a plot not drawn within ten minutes is stopped.
-export PALVENOR_DRAWING="$palvenor ${kinds[*]}"
+export DRAWING_PROGRAM=$palvenor DRAWING_KINDS="${kinds[*]}"
 draw() {
   local arguments=()
+  read -r -a arguments <<<"$DRAWING_KINDS"
   for plot in "$@"; do arguments+=("/DESSIN=$plot"); done
-  # shellcheck disable=SC2086
-  timeout 600 $PALVENOR_DRAWING "${arguments[@]}" </dev/null | grep -v '^$' || true
+  timeout 600 "$DRAWING_PROGRAM" "${arguments[@]}" </dev/null | grep -v '^$' || true
 }
 export -f draw
 if command -v parallel >/dev/null; then

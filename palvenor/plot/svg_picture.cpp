@@ -131,9 +131,11 @@ std::string SvgPicture(const Drawing& drawing) {
       const double r = item.radius / kSvgUnit;
       const long x = std::lround((item.at.x - item.radius) / kSvgUnit), y = Unit(-item.at.y);
       MoveTo(p, x, y);
+      // Two half circles to the far side and back, their ends on whole units like every point.
       const std::string arc = Number(r) + " " + Number(r) + " 0 1 0 ";
-      Append(p, 'a', arc + Number(2 * r) + " 0");
-      Append(p, 'a', arc + Number(-2 * r) + " 0");
+      const long across = std::lround(2 * r);
+      Append(p, 'a', arc + std::to_string(across) + " 0");
+      Append(p, 'a', arc + std::to_string(-across) + " 0");
     }
   }
   svg += "<g fill=\"none\" stroke-linejoin=\"bevel\" stroke-width=\"" + Number(penWidth) + "\">\n";

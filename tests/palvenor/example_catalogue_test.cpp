@@ -350,7 +350,8 @@ TEST_F(ExampleCatalogue, PicturesDrawTheStrokesThatHp2xxDraws) {
     EXPECT_LE(Count(svg, "<path"), 3u) << "one path per pen and line type";
     EXPECT_EQ(Count(svg, "style="), 0u);
     for (const std::string& data : AttributeValues(svg, " d")) {
-      std::string withoutArcs = std::regex_replace(data, std::regex("a[0-9.]+ [0-9.]+ 0 1 0 "), "a");
+      // An arc's radii, before its flags "0 1 0", may have a decimal.
+      std::string withoutArcs = std::regex_replace(data, std::regex("[0-9.]+ [0-9.]+ 0 1 0"), "r r 0 1 0");
       EXPECT_FALSE(std::regex_search(withoutArcs, std::regex("[0-9]\\.[0-9]"))) << "whole units";
     }
   }
