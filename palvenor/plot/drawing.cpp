@@ -5,12 +5,14 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <string>
 
 static constexpr double kUnitsPerCm = 400;            // plotter units per centimetre
 static constexpr double kDefaultDiagonal = 58199.6;   // |P2 - P1| taken for the patterns (units)
 static constexpr double kDefaultPatternPercent = 4;   // LT n without a length
 static constexpr int kCircleChords = 72;              // 5 degrees a chord, the plotter's default
 static constexpr double kPi = 3.14159265358979323846;
+static constexpr double kMaxCharacterCm = 100;        // the largest character size of SI
 
 LinePattern LineTypePattern(uint8_t lineType) {
   switch (lineType) {
@@ -88,24 +90,27 @@ void StrokeTo(PlotterState& s, Drawing& d, double x, double y) {
   if (t1 < 1) EndStroke(s, d);
 }
 
-// The numbers of an instruction's parameters ("100,50", ",400,7000", "0.3,0.6").
+// The numbers of an instruction's parameters ("100,50", ",400,7000", "0.3,0.6"): plain decimal
+// numbers with an optional sign and point (no exponent, no "inf" or "nan"), held within
+// +-kParameterBound so that no sum of two of them leaves the reals; anything else separates.
+constexpr double kParameterBound = 1e12;
+
 std::vector<double> Parameters(std::string_view text) {
   std::vector<double> values;
-  std::string copy(text);
-  const char* at = copy.c_str();
-  while (*at != '\0') {
-    if (*at == ',' || *at == ' ' || *at == '\t' || *at == '\r' || *at == '\n') {
-      ++at;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t start = at;
+    if (text[at] == '-' || text[at] == '+') ++at;
+    const std::size_t digits = at;
+    while (at < text.size() && ((text[at] >= '0' && text[at] <= '9') || text[at] == '.')) ++at;
+    if (at == digits) {
+      at = start + 1;
       continue;
     }
-    char* end = nullptr;
-    const double v = std::strtod(at, &end);
-    if (end == at) {
-      ++at;
-      continue;
-    }
-    values.push_back(v);
-    at = end;
+    const std::string number(text.substr(start, at - start));
+    double v = std::strtod(number.c_str(), nullptr);
+    if (!std::isfinite(v)) v = 0;
+    values.push_back(std::fmax(-kParameterBound, std::fmin(kParameterBound, v)));
   }
   return values;
 }
@@ -165,8 +170,10 @@ void DrawLabel(PlotterState& s, Drawing& d, std::string_view text) {
   label.charWidth = s.charWidth;
   label.charHeight = s.charHeight;
   label.angle = std::atan2(s.runY, s.runX);
+  // A label of characters without width or height draws nothing.
+  const bool visible = s.charWidth > 0 && s.charHeight > 0;
   auto flush = [&]() {
-    if (!label.text.empty() && Inside(label.at.x, label.at.y)) {
+    if (visible && !label.text.empty() && Inside(label.at.x, label.at.y)) {
       NoteItem(d, label);
       d.items.push_back(label);
     }
@@ -206,18 +213,19 @@ void Instruction(PlotterState& s, Drawing& d, const std::string& name, std::stri
     s = PlotterState{};
   } else if (name == "SP") {
     EndStroke(s, d);
-    const int pen = v.empty() ? 0 : static_cast<int>(v[0]);
-    s.pen = static_cast<uint8_t>(pen < 1 || pen > 8 ? 1 : pen);
+    const double pen = v.empty() ? 0 : v[0];
+    s.pen = static_cast<uint8_t>(pen >= 1 && pen < 9 ? pen : 1);
   } else if (name == "LT") {
     EndStroke(s, d);
-    const int type = v.empty() ? 0 : static_cast<int>(v[0]);
-    s.lineType = static_cast<uint8_t>(type >= 1 && type <= 6 ? type : 0);
+    const double type = v.empty() ? 0 : v[0];
+    s.lineType = static_cast<uint8_t>(type >= 1 && type < 7 ? type : 0);
     const double percent = v.size() >= 2 && v[1] > 0 ? v[1] : kDefaultPatternPercent;
     s.patternLength = percent / 100 * kDefaultDiagonal;
   } else if (name == "SI") {
+    // A character of more than a metre is held at a metre: the label stays a label.
     if (v.size() >= 2) {
-      s.charWidth = std::fabs(v[0]) * kUnitsPerCm;
-      s.charHeight = std::fabs(v[1]) * kUnitsPerCm;
+      s.charWidth = std::fmin(std::fabs(v[0]), kMaxCharacterCm) * kUnitsPerCm;
+      s.charHeight = std::fmin(std::fabs(v[1]), kMaxCharacterCm) * kUnitsPerCm;
     }
   } else if (name == "DI") {
     const double run = v.size() >= 2 ? v[0] : 1, rise = v.size() >= 2 ? v[1] : 0;
