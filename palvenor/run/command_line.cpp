@@ -4,13 +4,16 @@
 #include "palvenor/astro/text.h"
 #include "palvenor/formconv/alcdef_import.h"
 #include "palvenor/formconv/form_conversion.h"
+#include "palvenor/plot/plot_pictures.h"
 #include "palvenor/shared/console.h"
 #include "palvenor/shared/cp437.h"
 #include "palvenor/shared/exit_status.h"
 #include "palvenor/shared/fields.h"
+#include "palvenor/shared/files.h"
 
 static constexpr std::size_t kPrefixLength = 6;          // "/FORM=" and "/FICH="
 static constexpr std::size_t kAlcdefPrefixLength = 8;    // "/ALCDEF="
+static constexpr std::size_t kDrawingPrefixLength = 8;   // "/DESSIN="
 static constexpr std::size_t kFileNameLength = 80;
 static constexpr std::size_t kSelectorLength = 21;
 
@@ -64,7 +67,10 @@ static const char* const kUsage[] = {
     "  /INCE        graphiques sans barres d'erreur",
     "  /COUL        une plume par observateur",
     "  /EXACT       recherche de p\x82riode sur chaque essai de la grille (pour comparer)",
-    "  /GIF, /PNG, /SVG   extension des images du catalogue (.png sans option)",
+    "  /GIF, /PNG, /SVG   extension des images du catalogue (.png sans option);",
+    "               /PNG et /SVG: les images et les vignettes dessin\x82" "es par le programme",
+    "  /PDF         un PDF de chaque graphique",
+    "  /DESSIN=r.hpg    dessiner les images d'un fichier de graphique (apr\x8As /PNG, /SVG, /PDF)",
     "  /FORM=form,fentr\x82" "e,fsortie   convertir un fichier de mesures en lignes d'observation",
     "  /ALCDEF=fentr\x82" "e,fsortie      convertir un fichier ALCDEF en lignes d'observation",
     "  /?, -h, --help   cette aide; --version: le nom et la version du programme",
@@ -76,6 +82,29 @@ static const char* const kUsage[] = {
 
 static bool IsAlcdefArgument(const std::string& argument) {
   return FoldText(CutText(argument, kAlcdefPrefixLength)) == "/ALCDEF=";
+}
+
+static bool IsDrawingArgument(const std::string& argument) {
+  return FoldText(CutText(argument, kDrawingPrefixLength)) == "/DESSIN=";
+}
+
+// /DESSIN=name: the pictures of the plot file `name` that the switches before it ask for (the
+// PNG picture and its thumbnail when none does).
+static void DrawPlotFile(const std::string& name, RunOptions& options) {
+  PictureKinds kinds{options.svgPictures, options.pngPictures, options.pdfPictures};
+  if (!AnyPicture(kinds)) kinds.png = true;
+  options.drewPlotFiles = true;
+  if (name.empty()) {
+    ConsoleWriteLine("/DESSIN=fichier.hpg: le nom du fichier de graphique manque");
+    RaiseExitStatus(kStatusFailure);
+    return;
+  }
+  if (ReadWholeFile(name).empty()) {
+    ConsoleWriteLine("Fichier de graphique introuvable ou vide: " + CutText(name, kMaxTextLength - 40));
+    RaiseExitStatus(kStatusFailure);
+    return;
+  }
+  DrawPlotPictures(name, kinds);
 }
 
 static bool AsksForHelp(const std::string& folded) {
@@ -110,8 +139,12 @@ static bool HandleSwitch(const std::string& folded, RunOptions& options, ObjectI
     options.pictureExtension = ".gif";
   } else if (folded == "/PNG") {
     options.pictureExtension = ".png";
+    options.pngPictures = true;
   } else if (folded == "/SVG") {
     options.pictureExtension = ".svg";
+    options.svgPictures = true;
+  } else if (folded == "/PDF") {
+    options.pdfPictures = !options.pdfPictures;
   } else {
     return false;
   }
@@ -130,6 +163,10 @@ CommandLineOutcome HandleArgument(const std::string& platformArgument, RunOption
   if (prefix == "/FICH=") {
     const std::string name = CutText(argument.substr(kPrefixLength), kFileNameLength);
     if (!name.empty()) options.observationFile = name;
+    return CommandLineOutcome::kGoOn;
+  }
+  if (IsDrawingArgument(argument)) {
+    DrawPlotFile(argument.substr(kDrawingPrefixLength), options);
     return CommandLineOutcome::kGoOn;
   }
   if (IsAlcdefArgument(argument)) {
@@ -166,7 +203,9 @@ bool IsUnknownSwitch(const std::string& platformArgument) {
   const std::string argument = IncomingText(platformArgument);
   if (argument.empty() || (argument[0] != '/' && argument[0] != '-')) return false;
   const std::string prefix = FoldText(CutText(argument, kPrefixLength));
-  if (prefix == "/FORM=" || prefix == "/FICH=" || IsAlcdefArgument(argument)) return false;
+  if (prefix == "/FORM=" || prefix == "/FICH=" || IsAlcdefArgument(argument) ||
+      IsDrawingArgument(argument))
+    return false;
   const std::string folded = FoldText(argument);
   return !AsksForHelp(folded) && !AsksForVersion(folded) && !IsSwitch(folded);
 }

@@ -65,6 +65,7 @@ static void AnalyseObject() {
     if (runOptions.conversionScripts) WriteConversionScripts();
     WriteReliabilityReport();
   }
+  DrawRunPictures();
   if (!fitOutcome.hasResult) RaiseExitStatus(kStatusNoResult);
   if (runOptions.resultsTable) AppendResultsRow();
 }
@@ -80,6 +81,10 @@ int RunPalvenor(int argc, char** argv) {
   StartConsole();
   const CommandLineOutcome outcome = ParseCommandLine(argc, argv, runOptions, objectInfo);
   if (outcome != CommandLineOutcome::kGoOn) return RunExitStatus();
+  // /DESSIN= alone draws plot files: no observation file is read.
+  if (runOptions.drewPlotFiles && runOptions.selectedNumber == 0 && runOptions.selectorText.empty() &&
+      !runOptions.fini && !runOptions.init)
+    return RunExitStatus();
   if (runOptions.fini) {
     FinishCatalogue();
     return RunExitStatus();

@@ -7,8 +7,10 @@
 #include "palvenor/fit/period_reliability.h"
 #include "palvenor/plot/harmonic_plot.h"
 #include "palvenor/plot/phase_plot.h"
+#include "palvenor/plot/plot_pictures.h"
 #include "palvenor/plot/polar_plot.h"
 #include "palvenor/plot/time_line_plots.h"
+#include "palvenor/shared/files.h"
 #include "palvenor/shared/records.h"
 
 void WriteAnalysisOutput() {
@@ -19,4 +21,12 @@ void WriteAnalysisOutput() {
   if (runOptions.html) WriteCatalogueRow();
   WritePolarPlot();
   WriteHarmonicPlot();
+}
+
+void DrawRunPictures() {
+  const PictureKinds kinds{runOptions.svgPictures, runOptions.pngPictures, runOptions.pdfPictures};
+  if (!AnyPicture(kinds)) return;
+  for (const std::string& name : CreatedOutputNames()) {
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".hpg") == 0) DrawPlotPictures(name, kinds);
+  }
 }

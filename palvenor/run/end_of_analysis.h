@@ -14,3 +14,7 @@
 // Runs the whole sequence once; reads the run-wide records that the fit and the preparation
 // left.
 void WriteAnalysisOutput();
+
+// The pictures of every plot file this run wrote (/SVG, /PNG, /PDF; plot_pictures.h), drawn
+// once the object's plots are closed: nothing when no picture is asked for.
+void DrawRunPictures();

@@ -86,6 +86,9 @@ struct OpenOutput {
   std::string temporary;  // empty: written under its own name
 };
 static std::vector<OpenOutput> openOutputs;
+static std::vector<std::string> createdOutputs;
+
+const std::vector<std::string>& CreatedOutputNames() { return createdOutputs; }
 
 static std::string TemporaryName(const std::string& name) {
   static int made = 0;
@@ -129,7 +132,11 @@ static std::string NameOf(std::FILE* file) {
 
 std::FILE* CreateOutputFile(const std::string& name) {
   std::FILE* file = CreateWholeFile(name);
-  if (file == nullptr) SayNotWritten(name);
+  if (file == nullptr) {
+    SayNotWritten(name);
+    return nullptr;
+  }
+  createdOutputs.push_back(name);
   return file;
 }
 
@@ -139,6 +146,23 @@ bool CloseOutputFile(std::FILE* file) {
   if (CloseWholeFile(file)) return true;
   SayNotWritten(name);
   return false;
+}
+
+bool WriteWholeFile(const std::string& name, std::string_view bytes) {
+  const std::string part = name + ".part";
+  std::FILE* file = CreateFile(part);
+  bool written = file != nullptr;
+  if (written) {
+    written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    written = std::fflush(file) == 0 && written && std::ferror(file) == 0;
+    written = std::fclose(file) == 0 && written;
+  }
+  if (written) written = std::rename(part.c_str(), name.c_str()) == 0;
+  if (!written) {
+    std::remove(part.c_str());
+    SayNotWritten(name);
+  }
+  return written;
 }
 
 // ---- Locked appends -------------------------------------------------------------------------

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The existing name in the same directory that equals `name` ignoring ASCII case, or `name`.
 std::string ExistingFileName(const std::string& name);
@@ -42,6 +43,14 @@ std::FILE* CreateOutputFile(const std::string& name);
 // Closes a file of CreateOutputFile; false, said with its name, when a write, the close or the
 // rename failed. Nothing for nullptr (its creation was said).
 bool CloseOutputFile(std::FILE* file);
+// The names of the outputs this run created with CreateOutputFile, in order.
+const std::vector<std::string>& CreatedOutputNames();
+
+// Writes `bytes` as the whole file `name`: into "<name>.part" of the same folder, which then
+// takes the name, so that the name never holds a cut file. False, said with the name, when the
+// file could not be written (a full disk, a folder without the right); the part is then
+// removed and an older file of that name stays as it was.
+bool WriteWholeFile(const std::string& name, std::string_view bytes);
 
 // A file of the batch being appended to by this run: the descriptor holding the lock, and the
 // run's text, written at CloseLockedAppend.

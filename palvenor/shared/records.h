@@ -116,6 +116,10 @@ struct RunOptions {
   bool errorBars = true;          // /INCE
   bool colour = false;            // /COUL, flipped by COU
   std::string pictureExtension = ".png";  // (4) /GIF, /PNG, /SVG
+  bool svgPictures = false;       // /SVG: the run draws the SVG pictures and the thumbnails
+  bool pngPictures = false;       // /PNG: the run draws the PNG pictures and the thumbnails
+  bool pdfPictures = false;       // /PDF: the run draws a PDF of each plot
+  bool drewPlotFiles = false;     // a /DESSIN= drew the pictures of plot files in this run
   bool converted = false;         // a /FORM= or /ALCDEF= conversion ran in this run
 };
 

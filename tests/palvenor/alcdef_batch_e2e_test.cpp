@@ -24,11 +24,11 @@ TEST_F(AlcdefBatch, GivesTheRowsOfSequentialRunsAndListsTheObjectsWithoutResult)
   // A second batch in the same folder is refused: it would mix two catalogues.
   Batch(dir_, "in -o batch", status);
   EXPECT_EQ(status, 2);
-  std::string which;
-  if (RunCommand("command -v hp2xx", which) == 0) {
-    EXPECT_TRUE(fs::exists(dir_ / "batch/p090001a.png"));
-    EXPECT_TRUE(fs::exists(dir_ / "batch/r090002a.svg"));
-  }
+  // The runs drew the pictures the catalogue names, each whole: no part file is left.
+  EXPECT_TRUE(fs::exists(dir_ / "batch/p090001a.png"));
+  EXPECT_TRUE(fs::exists(dir_ / "batch/r090002a.png"));
+  for (const auto& entry : fs::directory_iterator(dir_ / "batch"))
+    EXPECT_NE(entry.path().extension(), ".part") << entry.path();
 }
 
 TEST_F(AlcdefBatch, ResumeAfterAKillCompletesWithoutDuplicates) {

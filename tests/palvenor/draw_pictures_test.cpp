@@ -1,11 +1,14 @@
-// examples/draw_pictures.sh on plots that hold strokes far outside their page (the band of a
-// model curve whose errors ran away): each is drawn as the same plot cut at the box around its
-// page, as a pen plotter cuts it, in about the time of any plot; a plot that cannot be drawn is
-// named and the status says so.
+// The pictures palvenor draws of plot files (/DESSIN=, and examples/draw_pictures.sh which
+// calls it): plots that hold strokes far outside their page (the band of a model curve whose
+// errors ran away) are drawn as the same plot cut at the box around their page; a plot that
+// cannot be drawn is named; a picture that cannot be written (a full disk, a name taken by a
+// folder) is named, the status is 2 and nothing cut or partial is left; the PDF opens in a
+// PDF reader.
 #include <gtest/gtest.h>
 
 #include "test_files.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -13,11 +16,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-bool HaveDrawingTools() {
-  std::string output;
-  return RunCommand("command -v hp2xx && command -v rsvg-convert && command -v parallel", output) == 0;
-}
 
 const std::string kHeader = "IN;PA;CS1;VS20;SP1;PT0.001;LT;SI0.3,0.6;";
 // The frame of the plotting area, the title, a circle and a stroke, all inside the page.
@@ -29,10 +27,26 @@ void WritePlot(const fs::path& dir, const std::string& body) {
   std::ofstream(dir / "r000001b.hpg", std::ios::binary) << kHeader << kFrame << body << kInside << "LT;";
 }
 
+std::string DrawPictures(const fs::path& dir, int& status) {
+  std::string output;
+  status = RunCommand("PALVENOR=" PROGRAM_PATH " timeout 300 bash " SOURCE_DIR "/examples/draw_pictures.sh " +
+                          dir.string(), output);
+  return output;
+}
+
+// The files of a folder whose name ends in `end`.
+int CountEndingIn(const fs::path& dir, const std::string& end) {
+  int n = 0;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    const std::string name = entry.path().filename().string();
+    n += name.size() >= end.size() && name.compare(name.size() - end.size(), end.size(), end) == 0;
+  }
+  return n;
+}
+
 }  // namespace
 
 TEST(DrawPictures, StrokesFarOutsideThePageAreCutAtItsBox) {
-  if (!HaveDrawingTools()) GTEST_SKIP() << "hp2xx, rsvg-convert or GNU parallel is missing (tools/install-dependencies)";
   const fs::path dir = ScratchDirectory("palvenor_draw_pictures_");
   // A dashed line a billion units long upwards, a solid one far to the left, a stroke, a label
   // and a circle wholly outside: the plot as the plotter draws it ends the lines at the box
@@ -42,12 +56,11 @@ TEST(DrawPictures, StrokesFarOutsideThePageAreCutAtItsBox) {
   WritePlot(dir / "cut", "LT3,1.5;PU5000,4000;PD5000,12000;LT;PU6000,3000;PD-1000,3000;");
   for (const char* folder : {"far", "cut"}) {
     SCOPED_TRACE(folder);
-    std::string output;
-    EXPECT_EQ(RunCommand("timeout 300 bash " SOURCE_DIR "/examples/draw_pictures.sh " + (dir / folder).string(),
-                         output),
-              0)
-        << output;
-    EXPECT_EQ(output, "");
+    int status = -1;
+    const std::string output = DrawPictures(dir / folder, status);
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_NE(output.find("Drawing the pictures of 1 plots"), std::string::npos) << output;
+    EXPECT_EQ(output.find("not drawn"), std::string::npos) << output;
   }
   // The plot file itself stays as the program wrote it.
   EXPECT_NE(ReadFileBytes(dir / "far/r000001b.hpg").find("1073741000"), std::string::npos);
@@ -61,14 +74,75 @@ TEST(DrawPictures, StrokesFarOutsideThePageAreCutAtItsBox) {
 }
 
 TEST(DrawPictures, APlotThatCannotBeDrawnIsNamed) {
-  if (!HaveDrawingTools()) GTEST_SKIP() << "hp2xx, rsvg-convert or GNU parallel is missing (tools/install-dependencies)";
   const fs::path dir = ScratchDirectory("palvenor_draw_pictures_");
   WritePlot(dir, "");
-  fs::create_directory(dir / "r000002a.hpg");  // not a file: hp2xx cannot read it
-  std::string output;
-  EXPECT_EQ(RunCommand("bash " SOURCE_DIR "/examples/draw_pictures.sh " + dir.string(), output), 1);
+  fs::create_directory(dir / "r000002a.hpg");  // not a file: nothing to read
+  int status = -1;
+  const std::string output = DrawPictures(dir, status);
+  EXPECT_EQ(status, 1);
   EXPECT_NE(output.find("r000002a.hpg: not drawn"), std::string::npos) << output;
   EXPECT_EQ(output.find("r000001b"), std::string::npos) << output;
   EXPECT_TRUE(fs::exists(dir / "r000001b.png"));
+  if (!HasFailure()) fs::remove_all(dir);
+}
+
+// A picture that cannot be written is named on the console and the status is 2, as for every
+// output; the others are written. A disk that fills up (a limit on the size of the files the
+// run writes, whose signal is ignored, so that a write fails as on a full disk) leaves each
+// picture whole or missing, and no part file; a picture whose name a folder holds is not
+// written either.
+TEST(DrawPictures, APictureThatCannotBeWrittenIsNamedAndLeavesNothingCut) {
+  const fs::path dir = ScratchDirectory("palvenor_draw_pictures_");
+  // A plot with a dense curve: a picture of some size.
+  std::string curve = "PU500,4000;PD";
+  for (int k = 0; k <= 400; ++k) curve += (k ? "," : "") + std::to_string(500 + 25 * k) + "," + std::to_string(k % 2 ? 6000 : 2000);
+  curve += ";";
+  WritePlot(dir / "whole", curve);
+  WritePlot(dir / "full", curve);
+  std::string output;
+  const std::string draw = "'" PROGRAM_PATH "' /SVG /PNG /PDF /DESSIN=r000001b.hpg";
+  ASSERT_EQ(RunCommand("cd " + (dir / "whole").string() + " && " + draw, output), 0) << output;
+  EXPECT_EQ(output, "");
+  // A limit in blocks of 1024 bytes (bash's) that the thumbnail and the SVG fit in, the PNG picture and
+  // the PDF not.
+  const uintmax_t limit =
+      std::max(fs::file_size(dir / "whole/p000001b.png"), fs::file_size(dir / "whole/r000001b.svg")) / 1024 + 1;
+  ASSERT_GT(fs::file_size(dir / "whole/r000001b.png"), limit * 1024);
+  ASSERT_GT(fs::file_size(dir / "whole/r000001b.pdf"), limit * 1024);
+  EXPECT_EQ(RunCommand("cd " + (dir / "full").string() + " && bash -c \"trap '' XFSZ; ulimit -f " +
+                           std::to_string(limit) + "; " + draw + "\"", output), 2);
+  EXPECT_NE(output.find("Impossible d'\xC3\xA9" "crire le fichier r000001b.png"), std::string::npos) << output;
+  EXPECT_NE(output.find("Impossible d'\xC3\xA9" "crire le fichier r000001b.pdf"), std::string::npos) << output;
+  EXPECT_FALSE(fs::exists(dir / "full/r000001b.png"));
+  EXPECT_FALSE(fs::exists(dir / "full/r000001b.pdf"));
+  EXPECT_TRUE(ReadFileBytes(dir / "full/r000001b.svg") == ReadFileBytes(dir / "whole/r000001b.svg"));
+  EXPECT_TRUE(ReadFileBytes(dir / "full/p000001b.png") == ReadFileBytes(dir / "whole/p000001b.png"));
+  EXPECT_EQ(CountEndingIn(dir / "full", ".part"), 0);
+  // The picture's name is a folder's.
+  fs::remove(dir / "full/r000001b.svg");
+  fs::create_directory(dir / "full/r000001b.svg");
+  EXPECT_EQ(RunCommand("cd " + (dir / "full").string() + " && " + draw, output), 2);
+  EXPECT_NE(output.find("Impossible d'\xC3\xA9" "crire le fichier r000001b.svg"), std::string::npos) << output;
+  EXPECT_TRUE(ReadFileBytes(dir / "full/r000001b.png") == ReadFileBytes(dir / "whole/r000001b.png"));
+  EXPECT_EQ(CountEndingIn(dir / "full", ".part"), 0);
+  // A plot file that is not there.
+  EXPECT_EQ(RunCommand("cd " + (dir / "full").string() + " && '" PROGRAM_PATH "' /PNG /DESSIN=r9.hpg", output), 2);
+  EXPECT_NE(output.find("Fichier de graphique introuvable ou vide: r9.hpg"), std::string::npos) << output;
+  if (!HasFailure()) fs::remove_all(dir);
+}
+
+// The PDF of a plot is one page of 200 mm wide (the plot's nominal size) that a PDF reader
+// opens (poppler's pdfinfo).
+TEST(DrawPictures, ThePdfOfAPlotOpensInAPdfReader) {
+  std::string output;
+  if (RunCommand("command -v pdfinfo", output) != 0) GTEST_SKIP() << "pdfinfo is missing (poppler-utils)";
+  const fs::path dir = ScratchDirectory("palvenor_draw_pictures_");
+  WritePlot(dir, "");
+  ASSERT_EQ(RunCommand("cd " + dir.string() + " && '" PROGRAM_PATH "' /PDF /DESSIN=r000001b.hpg", output), 0)
+      << output;
+  EXPECT_FALSE(fs::exists(dir / "r000001b.png")) << "/PDF alone draws the PDF alone";
+  ASSERT_EQ(RunCommand("pdfinfo " + (dir / "r000001b.pdf").string(), output), 0) << output;
+  EXPECT_NE(output.find("Pages:           1\n"), std::string::npos) << output;
+  EXPECT_NE(output.find("Page size:       566.9"), std::string::npos) << output;
   if (!HasFailure()) fs::remove_all(dir);
 }

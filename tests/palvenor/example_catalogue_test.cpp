@@ -1,7 +1,7 @@
 // The example catalogue, built as a coordinator's batch builds it, checked against the truth of
 // its generator and by the tools people read the results with: hp2xx for the plots, rsvg-convert
-// for the pictures that examples/draw_pictures.sh draws from them (compared with hp2xx's own
-// drawing through Pillow), tidy and a real browser for the catalogue page with its pictures.
+// and pdfinfo for the pictures palvenor draws of them (compared with hp2xx's own drawing through
+// Pillow), tidy and a real browser for the catalogue page with its pictures.
 #include <gtest/gtest.h>
 
 #include "test_files.h"
@@ -137,16 +137,16 @@ class ExampleCatalogue : public testing::Test {
   static std::vector<Truth> truth;
   static std::vector<Found> found;
 
-  // Draws the pictures of the plots once per test process, as examples/run does; false when
-  // hp2xx is missing.
+  // Draws the pictures of the plots once per test process, as examples/run does (the runs of
+  // the catalogue drew the SVG pictures and the thumbnails; examples/draw_pictures.sh draws
+  // the PNG pictures and the PDFs beside them).
   static bool DrawPictures() {
     static bool drawn = false;
     if (drawn) return true;
-    if (!HaveTool("hp2xx")) return false;
     std::string output;
-    EXPECT_EQ(RunCommand("bash " + std::string(SOURCE_DIR) + "/examples/draw_pictures.sh " +
-                             dir.string(), output), 0) << output;
-    EXPECT_EQ(output, "") << "every plot is drawn";
+    EXPECT_EQ(RunCommand(std::string("PALVENOR=") + PROGRAM_PATH + " bash " + SOURCE_DIR +
+                             "/examples/draw_pictures.sh --pdf " + dir.string(), output), 0) << output;
+    EXPECT_EQ(output.find("not drawn"), std::string::npos) << "every plot is drawn";
     drawn = true;
     return true;
   }
@@ -292,7 +292,7 @@ TEST_F(ExampleCatalogue, CataloguePageNamesSvgPictures) {
 
 TEST_F(ExampleCatalogue, EverySvgPictureRendersWithRsvgConvert) {
   if (!HaveTool("rsvg-convert")) GTEST_SKIP() << "rsvg-convert is not installed (librsvg2-bin)";
-  if (!DrawPictures()) GTEST_SKIP() << "hp2xx is not installed (apt-get install hp2xx)";
+  DrawPictures();
   const std::string page = ReadFileBytes(dir / "palvenor.htm");
   std::vector<std::string> named = LinkedPictures(page);
   for (const std::string& thumbnail : AttributeValues(page, "SRC")) named.push_back(thumbnail);
@@ -324,75 +324,69 @@ TEST_F(ExampleCatalogue, EverySvgPictureRendersWithRsvgConvert) {
   EXPECT_EQ(pictures, 6 * 7) << "a picture of each of the seven plots";
 }
 
-// Each SVG picture is hp2xx's drawing of its plot made compact: one path per pen that draws, no
-// style attribute, no coordinate with more than one decimal. hp2xx's drawing, given the viewBox
-// of the picture, lies inside it (no letter is cut at an edge), and both render alike: at 1200
-// pixels wide, no pixel of either lies more than half the grey range (128 of 255) outside the
-// range of the other's 3 x 3 pixels around it, and their ink differs by less than 3 %. (Rounding
-// moves a stroke by 0.1 pixel at most; the edges of joined strokes are shaded once where hp2xx's
-// overlapping strokes are shaded twice. The example's pictures stay within 103 of 255 and within
-// 1.8 % of ink; coordinates rounded to whole units, 0.18 mm at most, stand out by more than 150.)
-TEST_F(ExampleCatalogue, CompactSvgDrawsWhatHp2xxDraws) {
+// Each SVG picture is compact: one path per pen and line type (here one pen, solid and two
+// dashed types), no style attribute, every coordinate of the paths a whole number of SVG units
+// but the arcs' radii (one decimal at most). Every picture draws the strokes that hp2xx draws of
+// the same plot file: with the labels left out of both (palvenor sets them in a font, hp2xx in
+// its stroke letters), rendered at the size of the PNG picture on the same frame, no pixel of
+// either lies more than half the grey range (128 of 255) outside the range of the other's 5 x 5
+// pixels around it, and their ink differs by less than 5 %. (The example's pictures stay
+// within 110 and 2.1 % of ink; the same picture moved by 3 pixels, 0.6 mm of its nominal size,
+// stands out by 255.)
+TEST_F(ExampleCatalogue, PicturesDrawTheStrokesThatHp2xxDraws) {
   if (!HaveTool("rsvg-convert")) GTEST_SKIP() << "rsvg-convert is not installed (librsvg2-bin)";
+  if (!HaveTool("hp2xx")) GTEST_SKIP() << "hp2xx is not installed (apt-get install hp2xx)";
   std::string output;
   if (RunCommand("/usr/bin/python3 -c 'import PIL'", output) != 0)
     GTEST_SKIP() << "Pillow is not installed (apt-get install python3-pil)";
-  if (!DrawPictures()) GTEST_SKIP() << "hp2xx is not installed (apt-get install hp2xx)";
-  const fs::path drawn = dir / "hp2xx";
-  fs::create_directories(drawn);
-  std::vector<std::string> names;
+  DrawPictures();
+  int pictures = 0;
   for (const auto& entry : fs::directory_iterator(dir)) {
-    if (entry.path().extension() != ".hpg") continue;
-    const std::string name = entry.path().stem().string();
+    const std::string name = entry.path().filename().string();
+    if (name[0] != 'r' || entry.path().extension() != ".svg") continue;
     SCOPED_TRACE(name);
-    names.push_back(name);
-    const fs::path original = drawn / (name + ".svg");
-    ASSERT_EQ(RunCommand("hp2xx -q -m svg -w 200 -h 150 -f " + original.string() + " " +
-                             entry.path().string(), output), 0) << output;
-    const std::string compact = ReadFileBytes(dir / (name + ".svg"));
-    std::string svg = ReadFileBytes(original);
-    size_t pens = 0;  // hp2xx's groups of one pen that hold a stroke
-    for (size_t at = svg.find("<g style="); at != std::string::npos;) {
-      const size_t next = svg.find("<g style=", at + 1);
-      if (svg.substr(at, next - at).find("<path") != std::string::npos) ++pens;
-      at = next;
+    ++pictures;
+    const std::string svg = ReadFileBytes(entry.path());
+    EXPECT_LE(Count(svg, "<path"), 3u) << "one path per pen and line type";
+    EXPECT_EQ(Count(svg, "style="), 0u);
+    for (const std::string& data : AttributeValues(svg, " d")) {
+      // An arc's radii, before its flags "0 1 0", may have a decimal.
+      std::string withoutArcs = std::regex_replace(data, std::regex("[0-9.]+ [0-9.]+ 0 1 0"), "r r 0 1 0");
+      EXPECT_FALSE(std::regex_search(withoutArcs, std::regex("[0-9]\\.[0-9]"))) << "whole units";
     }
-    EXPECT_GT(pens, 0u);
-    EXPECT_EQ(Count(compact, "<path"), pens) << "one path per pen";
-    EXPECT_EQ(Count(compact, "style="), 0u);
-    EXPECT_FALSE(std::regex_search(compact.substr(compact.find("<path")),
-                                   std::regex("[0-9]\\.[0-9][0-9]")))
-        << "coordinates of one decimal at most";
-    const std::string box = ViewBoxText(svg);
-    ASSERT_FALSE(box.empty());
-    svg.replace(svg.find(box), box.size(), ViewBoxText(compact));
-    std::ofstream(original, std::ios::binary) << svg;
-    const SvgExtent e = ReadSvgExtent(svg);
-    ASSERT_GT(e.points, 0u);
-    const double slack = 1e-3;
-    EXPECT_GE(e.left, e.x - slack);
-    EXPECT_LE(e.right, e.x + e.width + slack);
-    EXPECT_GE(e.top, e.y - slack);
-    EXPECT_LE(e.bottom, e.y + e.height + slack);
   }
-  ASSERT_EQ(names.size(), 6u * 7);
-  // Both drawings of every plot rendered and compared side by side.
-  ASSERT_EQ(RunCommand("cd " + dir.string() + " && ls r*.svg | xargs -P 8 -I{} sh -c "
-                       "'rsvg-convert -b white -w 1200 -o hp2xx/{}.compact.png {} &&"
-                       " rsvg-convert -b white -w 1200 -o hp2xx/{}.png hp2xx/{} &&"
-                       " /usr/bin/python3 " + SOURCE_DIR + "/tests/palvenor/raster_difference.py"
-                       " hp2xx/{}.png hp2xx/{}.compact.png >hp2xx/{}.difference 2>&1'", output),
-            0) << output;
-  for (const std::string& name : names) {
-    SCOPED_TRACE(name);
-    std::istringstream difference(ReadFileBytes(drawn / (name + ".svg.difference")));
-    int apart = -1;
+  EXPECT_EQ(pictures, 6 * 7);
+  const fs::path work = dir / "hp2xx";
+  ASSERT_EQ(RunCommand("/usr/bin/python3 " SOURCE_DIR "/tests/palvenor/compare_with_hp2xx.py " PROGRAM_PATH " " +
+                           dir.string() + " " + work.string() + " 4", output), 0) << output;
+  std::istringstream lines(output);
+  std::string plot, apart;
+  int compared = 0;
+  while (lines >> plot >> apart) {
+    SCOPED_TRACE(plot);
+    ++compared;
+    if (apart == "nothing-drawn") continue;  // the page "Pas d'analyse": a label alone
     double ink = 0;
-    ASSERT_TRUE(difference >> apart >> ink) << difference.str();
-    EXPECT_LE(apart, 128);
-    EXPECT_NEAR(ink, 1.0, 0.03);
+    ASSERT_TRUE(lines >> ink);
+    EXPECT_LE(std::stoi(apart), 128);
+    EXPECT_NEAR(ink, 1.0, 0.05);
   }
-  if (!HasFailure()) fs::remove_all(drawn);  // 84 large renderings; kept when they tell a fault
+  EXPECT_EQ(compared, 6 * 7) << output;
+  if (!HasFailure()) fs::remove_all(work);
+}
+
+// Every PDF of a plot opens in a PDF reader (poppler's pdfinfo): one page.
+TEST_F(ExampleCatalogue, EveryPdfOpensInAPdfReader) {
+  if (!HaveTool("pdfinfo")) GTEST_SKIP() << "pdfinfo is not installed (poppler-utils)";
+  DrawPictures();
+  std::string output;
+  ASSERT_EQ(RunCommand("cd " + dir.string() + " && for f in r*.pdf; do pdfinfo $f | grep -c '^Pages: *1$'; done",
+                       output), 0) << output;
+  EXPECT_EQ(output, [] {
+    std::string ones;
+    for (int k = 0; k < 6 * 7; ++k) ones += "1\n";
+    return ones;
+  }());
 }
 
 // Nothing of a plot is cut at the edges of its picture, for every plot letter: the title, the
@@ -408,10 +402,10 @@ TEST_F(ExampleCatalogue, NothingIsCutAtTheEdgesOfAPicture) {
   std::string output;
   if (RunCommand("/usr/bin/python3 -c 'import PIL'", output) != 0)
     GTEST_SKIP() << "Pillow is not installed (apt-get install python3-pil)";
-  if (!DrawPictures()) GTEST_SKIP() << "hp2xx is not installed (apt-get install hp2xx)";
+  DrawPictures();
   const fs::path edges = dir / "edges";
   fs::create_directories(edges);
-  const double millimetre = 72 / 25.4;  // the viewBox unit is the point
+  double millimetre = 0;  // of the picture's nominal 200 x 150 mm, in units of its viewBox
   std::set<char> letters;
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(dir)) {
@@ -421,6 +415,7 @@ TEST_F(ExampleCatalogue, NothingIsCutAtTheEdgesOfAPicture) {
     const std::string svg = ReadFileBytes(entry.path());
     const SvgExtent box = ReadSvgExtent(svg);
     ASSERT_TRUE(box.hasViewBox);
+    millimetre = std::max(box.width / 200, box.height / 150);
     const size_t contentStart = svg.find('>', svg.find("<svg")) + 1;
     const std::string content = svg.substr(contentStart, svg.rfind("</svg>") - contentStart);
     auto viewBox = [](double x, double y, double width, double height) {
@@ -462,12 +457,11 @@ TEST_F(ExampleCatalogue, NothingIsCutAtTheEdgesOfAPicture) {
   if (!HasFailure()) fs::remove_all(edges);
 }
 
-// The PNG pictures: each plot fitted into 1200 x 900 pixels (6 pixels per millimetre of hp2xx's
-// 200 x 150 mm), the thumbnails at 212 x 160 pixels, twice their size on the page. The page with
-// the thumbnails it shows stays below 300 KB.
+// The PNG pictures: each plot fitted into 1000 x 750 pixels (5 pixels per millimetre of its
+// nominal 200 x 150 mm), 8-bit grey, the thumbnails at 212 x 160 pixels, twice their size on
+// the page. The page with the thumbnails it shows stays below 300 KB.
 TEST_F(ExampleCatalogue, PngPicturesAndLightThumbnails) {
-  if (!HaveTool("rsvg-convert")) GTEST_SKIP() << "rsvg-convert is not installed (librsvg2-bin)";
-  if (!DrawPictures()) GTEST_SKIP() << "hp2xx is not installed (apt-get install hp2xx)";
+  DrawPictures();
   int plots = 0;
   for (const auto& entry : fs::directory_iterator(dir)) {
     if (entry.path().extension() != ".hpg") continue;
@@ -475,8 +469,12 @@ TEST_F(ExampleCatalogue, PngPicturesAndLightThumbnails) {
     const std::string name = entry.path().stem().string();
     SCOPED_TRACE(name);
     const auto [width, height] = PngSize(ReadFileBytes(dir / (name + ".png")));
-    EXPECT_TRUE((width == 1200 && height <= 900) || (height == 900 && width <= 1200))
+    EXPECT_TRUE((width == 1000 && height <= 750) || (height == 750 && width <= 1000))
         << width << " x " << height;
+    const std::string png = ReadFileBytes(dir / (name + ".png"));
+    ASSERT_GT(png.size(), 26u);
+    EXPECT_EQ(png[24], 8) << "8 bits";
+    EXPECT_EQ(png[25], 0) << "grey";
     EXPECT_EQ(PngSize(ReadFileBytes(dir / ("p" + name.substr(1) + ".png"))),
               std::make_pair(212u, 160u));
   }

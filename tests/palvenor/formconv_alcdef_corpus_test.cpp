@@ -12,6 +12,7 @@
 #include <iterator>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 
 #include "formconv_scratch.h"
@@ -49,6 +50,51 @@ std::string Summary(const std::string& observationBytes) {
   return summary;
 }
 
+// The output of a command (its standard output and error).
+std::string CommandOutput(const std::string& command) {
+  std::string output;
+  std::FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+  if (pipe == nullptr) return output;
+  char buffer[4096];
+  std::size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
+  ::pclose(pipe);
+  return output;
+}
+
+// The pictures the run drew as it went (/PNG /PDF): each plot's PNG draws the strokes hp2xx
+// draws of its plot file (tests/palvenor/compare_with_hp2xx.py: labels left out, same frame,
+// within 128 grey levels of a pixel's 5 x 5 neighbours and 5 % of ink), and its PDF opens in a
+// PDF reader. Skipped where hp2xx, rsvg-convert, Pillow or pdfinfo are missing.
+void ExpectPicturesOfEveryPlot(const std::filesystem::path& dir) {
+  if (std::system("command -v hp2xx rsvg-convert pdfinfo >/dev/null && /usr/bin/python3 -c 'import PIL'") != 0)
+    return;
+  int plots = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    if (entry.path().extension() != ".hpg") continue;
+    ++plots;
+    const std::string pdf = (dir / entry.path().stem()).string() + ".pdf";
+    EXPECT_NE(CommandOutput("pdfinfo " + pdf).find("\nPages:           1\n"), std::string::npos) << pdf;
+    EXPECT_TRUE(std::filesystem::exists(dir / (entry.path().stem().string() + ".png")));
+  }
+  const std::string output =
+      CommandOutput("/usr/bin/python3 " SOURCE_DIR "/tests/palvenor/compare_with_hp2xx.py " PROGRAM_PATH " '" +
+                    dir.string() + "' '" + (dir / "hp2xx").string() + "' 2");
+  std::istringstream lines(output);
+  std::string plot, apart;
+  int compared = 0;
+  while (lines >> plot >> apart) {
+    SCOPED_TRACE(plot);
+    ++compared;
+    if (apart == "nothing-drawn") continue;
+    double ink = 0;
+    ASSERT_TRUE(lines >> ink) << output;
+    EXPECT_LE(std::atoi(apart.c_str()), 128);
+    EXPECT_NEAR(ink, 1.0, 0.05);
+  }
+  EXPECT_EQ(compared, plots) << output;
+}
+
 // Every file: the console line of the import accounts for every DATA line of the file (points
 // kept, and every count of lines and points left out); the reader stores every measurement
 // line written (no more than 768), tells every session apart (no more than 15) and every
@@ -68,7 +114,7 @@ TEST(AlcdefCorpus, EveryFileConvertsAndIsAnalysedInTheAutomaticMode) {
                                 entry.path().string() + ",out.obs' > console.txt";
     ASSERT_EQ(std::system(convert.c_str()), 0);
     const std::string analyse = "cd '" + dir.string() + "' && '" PROGRAM_PATH
-                                "' /FICH=out.obs 1 /AUTO < /dev/null > report.txt";
+                                "' /FICH=out.obs 1 /AUTO /PNG /PDF < /dev/null > report.txt";
     // A file whose data decide no period ends without result (status 1), and says why.
     const int status = std::system(analyse.c_str());
     ASSERT_TRUE(WIFEXITED(status)) << status;
@@ -118,6 +164,7 @@ TEST(AlcdefCorpus, EveryFileConvertsAndIsAnalysedInTheAutomaticMode) {
 
     const std::string report = ReadWholeFile(dir / "report.txt");
     EXPECT_FALSE(std::regex_search(report, std::regex("\\b(nan|inf)\\b", std::regex::icase)));
+    ExpectPicturesOfEveryPlot(dir);
     if (WEXITSTATUS(status) == 1) {
       EXPECT_NE(report.find("Pas de r\xC3\xA9sultat"), std::string::npos) << report;
       std::printf("%s: %s; no result\n", entry.path().filename().string().c_str(), line.c_str());

@@ -10,18 +10,24 @@ import sys
 
 from PIL import Image, ImageChops, ImageFilter
 
-first = Image.open(sys.argv[1]).convert("L")
-second = Image.open(sys.argv[2]).convert("L")
-if first.size != second.size:
-    sys.exit("sizes differ: %s and %s" % (first.size, second.size))
+
+def outside(picture, around, size=3):
+    return ImageChops.add(ImageChops.subtract(picture, around.filter(ImageFilter.MaxFilter(size))),
+                          ImageChops.subtract(around.filter(ImageFilter.MinFilter(size)), picture))
 
 
-def outside(picture, around):
-    return ImageChops.add(ImageChops.subtract(picture, around.filter(ImageFilter.MaxFilter(3))),
-                          ImageChops.subtract(around.filter(ImageFilter.MinFilter(3)), picture))
+def difference(first_name, second_name, size=3):
+    """(apart, ink) of two pictures of the same size; `size` x `size` pixels around each."""
+    first = Image.open(first_name).convert("L")
+    second = Image.open(second_name).convert("L")
+    if first.size != second.size:
+        sys.exit("sizes differ: %s and %s" % (first.size, second.size))
+    apart = ImageChops.lighter(outside(first, second, size), outside(second, first, size)).getextrema()[1]
+    ink = [sum(count * (255 - level) for level, count in enumerate(p.histogram()))
+           for p in (first, second)]
+    return apart, ink[1] / ink[0] if ink[0] else float('inf')
 
 
-apart = ImageChops.lighter(outside(first, second), outside(second, first)).getextrema()[1]
-ink = [sum(count * (255 - level) for level, count in enumerate(p.histogram()))
-       for p in (first, second)]
-print("%d %.4f" % (apart, ink[1] / ink[0]))
+if __name__ == "__main__":
+    apart, ink = difference(sys.argv[1], sys.argv[2])
+    print("%d %.4f" % (apart, ink))
