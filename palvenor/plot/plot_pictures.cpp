@@ -25,7 +25,7 @@ std::string ThumbnailName(const std::string& plotName) {
   const std::size_t first = slash == std::string::npos ? 0 : slash + 1;
   // r<stem><letter> gives p<stem><letter>; another name gets "p" before it.
   if (first < name.size() && (name[first] == 'r' || name[first] == 'R')) name[first] = 'p';
-  else name.insert(first, "p");
+  else name = name.substr(0, first) + "p" + name.substr(first);
   return name;
 }
 

@@ -105,13 +105,6 @@ SvgExtent ReadSvgExtent(const std::string& svg) {
   return e;
 }
 
-// The text of the viewBox attribute of an SVG file; empty when it has none.
-std::string ViewBoxText(const std::string& svg) {
-  const size_t box = svg.find("viewBox=\"");
-  if (box == std::string::npos) return "";
-  return svg.substr(box + 9, svg.find('"', box + 9) - box - 9);
-}
-
 size_t Count(const std::string& text, const std::string& part) {
   size_t n = 0;
   for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
