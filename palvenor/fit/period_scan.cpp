@@ -124,6 +124,10 @@ static ScanTracker RunRefinedTrials(const ScanData& data, const ScanGrid& grid, 
   } else {
     ConsoleWriteLine(progress);
   }
+  ConsoleStartLine();
+  ConsoleWriteLine("Recherche du grossier au fin: " + IntToText(static_cast<int32_t>(refined.fineTrials), 0) + " essais sur " +
+                   IntToText(grid.steps + 1, 0) + " calcul\x82s, les autres born\x82s par " +
+                   IntToText(static_cast<int32_t>(refined.coarseTrials), 0) + " points grossiers");
   return refined.tracker;
 }
 
@@ -316,11 +320,24 @@ double FinishPeriodScan(const PeriodScan& scan) {
       coefficientTable.entry[i] = CoefficientEntry{};
     }
   }
-  WriteText(scan.plot, ScanPlotFinish(scan.grid, scan.tracker, objectInfo.name, EpochText));
+  // A trial at an edge of the range is no minimum: the deepest minimum inside it is the answer.
+  ScanTracker tracker = scan.tracker;
+  const bool atEdge = tracker.best.period == TrialPeriod(scan.grid, 0) ||
+                      tracker.best.period == TrialPeriod(scan.grid, scan.grid.steps);
+  const bool edgeLower = atEdge && tracker.minima.count > 0;
+  const ScanTrial edge = tracker.best;
+  if (edgeLower) {
+    tracker.best = tracker.minima.entry[1];
+    ConsoleStartLine();
+    ConsoleWriteLine("Bord de l'intervalle plus bas: " + RealToText(edge.period, 0, 8) + " j, f=" +
+                     RealToText(edge.scatter, 0, 3) + ", la p\x82riode peut \x88tre au-del\x85; retenu le minimum " +
+                     RealToText(tracker.best.period, 0, 8) + " j, f=" + RealToText(tracker.best.scatter, 0, 3));
+  }
+  WriteText(scan.plot, ScanPlotFinish(scan.grid, tracker, objectInfo.name, EpochText));
   CloseOutputFile(scan.plot);
   scanOutcome = {true, model.degree, model.packets + 2 * model.degree, observationStore.count,
-                 scan.grid, scan.tracker.best, scan.tracker.minima, false};
-  return scan.tracker.best.period;
+                 scan.grid, tracker.best, tracker.minima, false, edgeLower, edgeLower ? edge : ScanTrial{}};
+  return tracker.best.period;
 }
 
 double ScanPeriods() { return FinishPeriodScan(StartPeriodScan()); }

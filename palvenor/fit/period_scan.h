@@ -40,6 +40,11 @@ struct ScanOutcome {
   // degree moved the best period to one not related to the best of degree DER (the same, 1/2,
   // 2, 3/2 or 2/3 of it); the period then depends on the degree.
   bool degreeMovedPeriod = false;
+  // A trial at an edge of the range is no minimum: where the best trial is the first or the
+  // last, `best` is the deepest minimum inside the range and `edge` that trial, lower than it
+  // (the period may lie beyond the range). Not set when the scan has no minimum.
+  bool edgeLower = false;
+  ScanTrial edge;
 };
 extern ScanOutcome scanOutcome;
 
@@ -77,8 +82,9 @@ PeriodScan StartPeriodScan();
 
 // Leaves the solution of the last trial in entries 1..Z + 2H of the coefficient table and in
 // the covariance matrix, writes the end of the plot (the markers and table of `scan.tracker`)
-// and closes it, sets scanOutcome (degreeMovedPeriod false) and returns the best period (days);
-// the nominal period when nothing was scanned.
+// and closes it, sets scanOutcome (degreeMovedPeriod false) and returns the best period (days):
+// the deepest minimum inside the range where the best trial is an edge of it (said on the
+// console, ScanOutcome.edgeLower); the nominal period when nothing was scanned.
 double FinishPeriodScan(const PeriodScan& scan);
 
 // The scan at ObjectInfo.searchDegree from its start to its finish, with nothing in between.
