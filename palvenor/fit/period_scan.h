@@ -23,6 +23,8 @@ struct ScanSettings {
   int threads = 0;
   int32_t trialLimit = 0;  // a grid of more steps is not scanned (0: no limit; the fuzz target
                            // keeps each input fast with it)
+  bool alwaysCoarseToFine = false;  // from coarse to fine wherever the grid allows, even where
+                                    // the probe finds that it does not pay (tests)
 };
 extern ScanSettings scanSettings;
 

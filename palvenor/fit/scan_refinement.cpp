@@ -16,7 +16,12 @@ constexpr double kInfinity = std::numeric_limits<double>::infinity();
 // Windows of trials closer than this are scanned as one: fresh angles cost about as much.
 constexpr int32_t kJoinedGap = 8;
 constexpr int32_t kPieceTrials = 1024;  // trials handed to a thread at once
-constexpr int kBoundRounds = 3;         // rounds of the cell's bounds on themselves
+constexpr int kBoundRounds = 3;
+// The probe of CoarseScanPays: every kProbeEvery-th plotter unit; and the share of the grid's
+// trials (coarse points and the cells the bound cannot leave out) above which every trial is
+// scanned instead, the windows of the cells costing more per trial than the whole grid.
+constexpr std::size_t kProbeEvery = 64;
+constexpr double kPayingShare = 0.6;         // rounds of the cell's bounds on themselves
 // Rounding: the computed scatters against the exact ones, relative (the fast path's values stay
 // within 3e-12 of the reference's, measured); a unit in the last place; the relative rounding of
 // the eigenvalue bound from the factor; the first coarse choice of the minima's cells.
@@ -34,12 +39,18 @@ struct CoarseScan {
   std::vector<double> low, high;  // per cell
 };
 
-void ComputeCoarse(const ScanData& data, const ScanGrid& grid, int32_t step, int threads,
-                   CoarseScan& coarse) {
+// The coarse grid: trial i at trial i x step of `grid`.
+ScanGrid CoarseGrid(const ScanGrid& grid, int32_t step) {
   ScanGrid wide = grid;
   wide.fineness = grid.fineness / step;
   wide.steps = grid.steps / step;
   wide.tMax = TrialPeriod(wide, wide.steps);
+  return wide;
+}
+
+void ComputeCoarse(const ScanData& data, const ScanGrid& grid, int32_t step, int threads,
+                   CoarseScan& coarse) {
+  const ScanGrid wide = CoarseGrid(grid, step);
   const std::size_t points = static_cast<std::size_t>(wide.steps) + 1;
   coarse.value.resize(points);
   coarse.eigen.resize(points);
@@ -357,6 +368,31 @@ int32_t CoarseScanStep(const ScanGrid& grid, int harmonic) {
   const double perUnit = static_cast<double>(grid.steps) / 10000;
   if (!(perUnit >= kLeastTrialsPerUnit)) return 0;
   return trials;
+}
+
+bool CoarseScanPays(const ScanData& data, const ScanGrid& grid, int32_t step, int threads) {
+  const std::vector<UnitTrials> units = PlotUnits(grid);
+  const ScanGrid wide = CoarseGrid(grid, step);
+  const DesignConstants k = CellBoundConstants(data);
+  int64_t cells = 0, open = 0;
+  for (std::size_t u = kProbeEvery / 2; u < units.size(); u += kProbeEvery) {
+    CoarseScan coarse;
+    const int32_t i0 = (units[u].first + step - 1) / step, i1 = std::min(wide.steps, units[u].last / step);
+    if (i1 <= i0) continue;
+    coarse.value.resize(static_cast<std::size_t>(i1 - i0) + 1);
+    coarse.eigen.resize(coarse.value.size());
+    ScanScatterRange(data, wide, i0, i1, coarse.value.data(), threads, nullptr, coarse.eigen.data());
+    for (int32_t i = i0; i <= i1; ++i) coarse.at.push_back(i * step);
+    BoundCells(coarse, grid, k);
+    const double lowest = *std::min_element(coarse.value.begin(), coarse.value.end());
+    const double highest = *std::max_element(coarse.value.begin(), coarse.value.end());
+    for (std::size_t j = 0; j < coarse.low.size(); ++j) {
+      ++cells;
+      if (!(coarse.low[j] > lowest) || !(coarse.high[j] < highest)) ++open;
+    }
+  }
+  if (cells == 0) return true;
+  return static_cast<double>(open) / static_cast<double>(cells) + 1.0 / step < kPayingShare;
 }
 
 RefinedScan RefineScan(const ScanData& data, const ScanGrid& grid, int32_t step, int threads,

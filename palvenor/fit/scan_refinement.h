@@ -85,6 +85,13 @@ inline constexpr double kLeastTrialsPerUnit = 480;
 // `harmonic` (H + s) on `grid`; 0 when every trial of the grid is scanned.
 int32_t CoarseScanStep(const ScanGrid& grid, int harmonic);
 
+// Whether the coarse-to-fine scan of `grid` at `step` saves trials: a probe of the coarse points
+// of a few plotter units, the share of their cells whose bounds reach their unit's lowest or
+// highest coarse value and the coarse points' own share. Where the bound is of little use (few
+// or sparse measurements) every trial is scanned: the results are the same either way, this
+// decides the time only.
+bool CoarseScanPays(const ScanData& data, const ScanGrid& grid, int32_t step, int threads);
+
 struct RefinedScan {
   ScanTracker tracker;       // the best, the minima list and, in window[2], the last trial
   std::string curve;         // the plot's curve of the trials (AddScanPlotTrial, FinishScanPlotTrials)

@@ -172,6 +172,7 @@ TEST(FitScanRefinement, ExactSwitchGivesTheSameScan) {
     const std::filesystem::path dir = ScratchDirectory("palvenor_scan_refinement_");
     std::filesystem::current_path(dir);
     FillLongSpan(2, false);
+    scanSettings.alwaysCoarseToFine = true;  // whatever the probe finds
     runOptions.autoMode = true;
     runOptions.exactScan = exact == 1;
     ConsoleCaptureBegin();

@@ -2,7 +2,9 @@
 // another scan than every trial (tests/palvenor/cases/scan-exactness-*.obs: 18 measurements of
 // a fixed cadence over 400 days at degree 3, twice, and a weak curve over 550 days), through the
 // built program with and without /EXACT: the same report but for the line that says the scan
-// went from coarse to fine, and the same plots but for the time line (it shows the clock).
+// went from coarse to fine, and the same plots but for the time line (it shows the clock). The
+// coarse-to-fine scan itself is compared with every trial on such designs in
+// fit_scan_refinement_test.cpp.
 #include <gtest/gtest.h>
 
 #include "test_files.h"
@@ -47,10 +49,11 @@ TEST(ScanExactnessCases, CoarseToFineGivesWhatEveryTrialGives) {
                                   "/FICH=" + file + " 1 /AUTO" + (exact ? " /EXACT" : ""));
       EXPECT_EQ(runs[exact].exitCode, 0);
     }
+    // The program may find that the coarse grid does not pay here and scan every trial: the line
+    // is there only when it went from coarse to fine, and never with /EXACT.
     bool coarse = false, exactCoarse = true;
     const std::string report = WithoutPathLine(runs[0].output, coarse);
     WithoutPathLine(runs[1].output, exactCoarse);
-    EXPECT_TRUE(coarse);
     EXPECT_FALSE(exactCoarse);
     EXPECT_EQ(report, runs[1].output);
     int plots = 0;
