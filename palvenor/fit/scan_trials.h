@@ -96,7 +96,7 @@ struct ScanRangeCounts {
 // rotated from it by one trial's step), and moved on group by group (kLanes trials) from there,
 // a group's sums being gathered only where one of its trials is asked for. So a scan of a few
 // trials of a grid gets the bits the scan of every trial gets.
-inline constexpr int32_t kScanStretch = 256;
+inline constexpr int32_t kScanStretch = 1024;
 
 // f_m for m = first..last into out[m - first] by the fast path, on `threads` threads
 // (0: every core). With `eigen`, also a lower bound of the smallest eigenvalue of the trial's
