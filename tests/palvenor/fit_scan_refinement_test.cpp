@@ -9,10 +9,12 @@
 #include <cmath>
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "palvenor/fit/curve_analysis.h"
 #include "palvenor/fit/fit_records.h"
 #include "palvenor/fit/period_scan.h"
 #include "palvenor/fit/scan_grid.h"
@@ -20,6 +22,8 @@
 #include "palvenor/fit/scan_refinement.h"
 #include "palvenor/fit/scan_trials.h"
 #include "palvenor/measurements/preparation.h"
+#include "palvenor/plot/plot_conventions.h"
+#include "palvenor/run/driver.h"
 #include "palvenor/shared/console.h"
 #include "palvenor/shared/records.h"
 
@@ -296,6 +300,52 @@ TEST(FitScanRefinement, RandomLongSpanDesignsGiveTheScanOfEveryTrial) {
   }
   // The bound is of use on some of them, so the choice of cells is tested too.
   EXPECT_GT(leftOut, kDesigns / 10);
+}
+
+// Two of the cases where a calibrated bound once gave another scan
+// (tests/palvenor/cases/scan-exactness-*.obs: 18 measurements of a fixed cadence over 400 days,
+// degree 3), run whole in this process from coarse to fine whatever the probe finds (the program
+// itself scans every trial there, scan_exactness_cases_e2e_test.cpp) and with /EXACT: the same
+// console but for the line of the path, and the same scan plot.
+TEST(FitScanRefinement, CasesOfTheCalibratedBoundFromCoarseToFine) {
+  const std::filesystem::path saved = std::filesystem::current_path();
+  const char* const cases[][2] = {{"best-differs", "rmeillz.hpg"}, {"minima-differ", "rminimz.hpg"}};
+  for (const auto& [name, scanPlot] : cases) {
+    SCOPED_TRACE(name);
+    const std::string file = std::string("scan-exactness-") + name + ".obs";
+    const std::string obs = ReadFileBytes(std::filesystem::path(SOURCE_DIR) / "tests/palvenor/cases" / file);
+    ASSERT_FALSE(obs.empty());
+    std::string console[2], plot[2];
+    for (int exact = 0; exact <= 1; ++exact) {
+      const std::filesystem::path dir = ScratchDirectory(std::string("palvenor_refinement_case_") + name + (exact ? "_e_" : "_a_"));
+      std::filesystem::current_path(dir);
+      std::ofstream(dir / file, std::ios::binary) << obs;
+      ResetRunRecords();
+      ResetPreparationRecords();
+      ResetFitRecords();
+      ResetCurveAnalysis();
+      currentPen = 255;
+      ConsoleFeedInput("");
+      scanSettings = ScanSettings{};
+      scanSettings.alwaysCoarseToFine = true;
+      std::string words[] = {"palvenor", "/FICH=" + file, "1", "/AUTO", "/EXACT"};
+      char* argv[] = {words[0].data(), words[1].data(), words[2].data(), words[3].data(), words[4].data(), nullptr};
+      ConsoleCaptureBegin();
+      RunPalvenor(exact ? 5 : 4, argv);
+      console[exact] = ConsoleCaptureEnd();
+      plot[exact] = ReadFileBytes(dir / scanPlot);
+      std::filesystem::current_path(saved);
+      std::filesystem::remove_all(dir);
+    }
+    scanSettings = ScanSettings{};
+    runOptions = RunOptions{};
+    const std::size_t line = console[0].find("Recherche du grossier au fin: ");
+    ASSERT_NE(line, std::string::npos);
+    console[0].erase(line, console[0].find('\n', line) + 1 - line);
+    EXPECT_EQ(console[0], console[1]);
+    EXPECT_FALSE(plot[1].empty());
+    EXPECT_EQ(plot[0], plot[1]);
+  }
 }
 
 }  // namespace
