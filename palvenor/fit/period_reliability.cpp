@@ -259,6 +259,11 @@ static std::string NotExcluded(double period, double probability, const char* wh
 static std::string AmbiguousReason(const PeriodAssessment& a) {
   const OtherPeriodTest& twice = a.halfAndDouble.twice;
   const OtherPeriodTest& half = a.halfAndDouble.half;
+  // Where the range's edge is lower than every minimum inside, the period may lie beyond it.
+  if (a.edgeLower) {
+    return "bord de l'intervalle plus bas (" + RealToText(a.edgePeriod, 0, 8) +
+           " j), la p\x82riode peut \x88tre au-del\x85";
+  }
   // The double that fits better explains a misfit at P, and is said first.
   if (twice.verdict == OtherPeriodVerdict::kBetter) {
     return "le double " + RealToText(twice.period, 0, 8) + " j pr\x82" "dit mieux (p=" +
@@ -353,7 +358,8 @@ void AssessPeriodReliability() {
     a.misfit = ModelMisfit(model, observationStore, a.period);
     a.degreeMovedPeriod = scanOutcome.degreeMovedPeriod;
     a.bestAtEdge = BestAtRangeEdge(scanOutcome.grid, scanOutcome.best.period);
-    a.edgePeriod = scanOutcome.best.period;
+    a.edgeLower = scanOutcome.edgeLower;
+    a.edgePeriod = scanOutcome.edgeLower ? scanOutcome.edge.period : scanOutcome.best.period;
     a.halfAndDouble = TestHalfAndDouble(model, observationStore, a.period, a.amplitude);
     a.alternativeCount = FindAlternatives(scanOutcome, a.period, a.alternatives);
     a.unexaminedProbability = UnexaminedProbability(scanOutcome);

@@ -89,6 +89,7 @@ struct PeriodAssessment {
   double misfit = 0;      // ModelMisfit; 0 when it cannot be measured
   bool degreeMovedPeriod = false;  // a higher search degree moved the period to an unrelated one
   bool bestAtEdge = false;  // the scan's best period is the first or last trial of its range
+  bool edgeLower = false;   // that trial is lower than the deepest minimum inside, the answer
   double edgePeriod = 0;    // that trial's period (days)
   double unexaminedProbability = 0;  // UnexaminedProbability of the scan
   HalfAndDouble halfAndDouble;

@@ -4,7 +4,6 @@
 #include "palvenor/fit/period_scan.h"
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <system_error>
@@ -124,6 +123,10 @@ static ScanTracker RunRefinedTrials(const ScanData& data, const ScanGrid& grid, 
   } else {
     ConsoleWriteLine(progress);
   }
+  ConsoleStartLine();
+  ConsoleWriteLine("Recherche du grossier au fin: " + IntToText(static_cast<int32_t>(refined.fineTrials), 0) + " essais sur " +
+                   IntToText(grid.steps + 1, 0) + " calcul\x82s, les autres born\x82s par " +
+                   IntToText(static_cast<int32_t>(refined.coarseTrials), 0) + " points grossiers");
   return refined.tracker;
 }
 
@@ -135,7 +138,9 @@ static ScanTracker RunTrials(const FitModel& model, const ScanGrid& grid, std::F
   const int32_t step = scanSettings.reference || runOptions.exactScan
                            ? 0
                            : CoarseScanStep(grid, model.degree + model.shift);
-  if (step > 0) return RunRefinedTrials(data, grid, step, plot);
+  if (step > 0 && (scanSettings.alwaysCoarseToFine || CoarseScanPays(data, grid, step, scanSettings.threads))) {
+    return RunRefinedTrials(data, grid, step, plot);
+  }
   ScanTracker tracker;
   ScanPlotEnvelope envelope;
   std::vector<double> scatters, next;
@@ -193,11 +198,9 @@ static ScanTracker RunTrials(const FitModel& model, const ScanGrid& grid, std::F
   return tracker;
 }
 
-// The scatters of every window, in pieces of kWindowPiece trials from the window's start shared
-// among the threads: a window is less than one stretch of the fast path, and its trials near a
-// deep minimum often go to the reference, which would leave them to one thread.
-inline constexpr int32_t kWindowPiece = 16;
-
+// The scatters of every window, the stretches of trials that hold them shared among the
+// threads (a window is less than one stretch of the fast path, and its trials near a deep
+// minimum often go to the reference, which would leave them to one thread).
 static std::vector<std::vector<double>> WindowScatters(const FitModel& model, const ScanData& data,
                                                        const ScanGrid& grid,
                                                        const std::vector<TrialWindow>& windows) {
@@ -211,32 +214,11 @@ static std::vector<std::vector<double>> WindowScatters(const FitModel& model, co
     }
     return scatters;
   }
-  struct Piece {
-    std::size_t window;
-    int32_t first, last;
-  };
-  std::vector<Piece> pieces;
+  std::vector<TrialPiece> pieces;
   for (std::size_t w = 0; w < windows.size(); ++w) {
-    for (int64_t first = windows[w].first; first <= windows[w].last; first += kWindowPiece) {
-      pieces.push_back({w, static_cast<int32_t>(first),
-                        static_cast<int32_t>(std::min<int64_t>(windows[w].last, first + kWindowPiece - 1))});
-    }
+    pieces.push_back({windows[w].first, windows[w].last, scatters[w].data()});
   }
-  int threads = scanSettings.threads > 0 ? scanSettings.threads
-                                         : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-  threads = std::min<int>(threads, static_cast<int>(pieces.size()));
-  std::atomic<std::size_t> next{0};
-  auto work = [&] {
-    for (std::size_t p; (p = next.fetch_add(1)) < pieces.size();) {
-      const Piece& piece = pieces[p];
-      ScanScatterBlock(data, grid, piece.first, piece.last,
-                       scatters[piece.window].data() + (piece.first - windows[piece.window].first));
-    }
-  };
-  std::vector<std::thread> pool;
-  for (int t = 1; t < threads; ++t) pool.emplace_back(work);
-  work();
-  for (std::thread& thread : pool) thread.join();
+  ScanScatterPieces(data, grid, pieces, scanSettings.threads);
   return scatters;
 }
 
@@ -316,11 +298,24 @@ double FinishPeriodScan(const PeriodScan& scan) {
       coefficientTable.entry[i] = CoefficientEntry{};
     }
   }
-  WriteText(scan.plot, ScanPlotFinish(scan.grid, scan.tracker, objectInfo.name, EpochText));
+  // A trial at an edge of the range is no minimum: the deepest minimum inside it is the answer.
+  ScanTracker tracker = scan.tracker;
+  const bool atEdge = tracker.best.period == TrialPeriod(scan.grid, 0) ||
+                      tracker.best.period == TrialPeriod(scan.grid, scan.grid.steps);
+  const bool edgeLower = atEdge && tracker.minima.count > 0;
+  const ScanTrial edge = tracker.best;
+  if (edgeLower) {
+    tracker.best = tracker.minima.entry[1];
+    ConsoleStartLine();
+    ConsoleWriteLine("Bord de l'intervalle plus bas: " + RealToText(edge.period, 0, 8) + " j, f=" +
+                     RealToText(edge.scatter, 0, 3) + ", la p\x82riode peut \x88tre au-del\x85; retenu le minimum " +
+                     RealToText(tracker.best.period, 0, 8) + " j, f=" + RealToText(tracker.best.scatter, 0, 3));
+  }
+  WriteText(scan.plot, ScanPlotFinish(scan.grid, tracker, objectInfo.name, EpochText));
   CloseOutputFile(scan.plot);
   scanOutcome = {true, model.degree, model.packets + 2 * model.degree, observationStore.count,
-                 scan.grid, scan.tracker.best, scan.tracker.minima, false};
-  return scan.tracker.best.period;
+                 scan.grid, tracker.best, tracker.minima, false, edgeLower, edgeLower ? edge : ScanTrial{}};
+  return tracker.best.period;
 }
 
 double ScanPeriods() { return FinishPeriodScan(StartPeriodScan()); }

@@ -23,6 +23,8 @@ struct ScanSettings {
   int threads = 0;
   int32_t trialLimit = 0;  // a grid of more steps is not scanned (0: no limit; the fuzz target
                            // keeps each input fast with it)
+  bool alwaysCoarseToFine = false;  // from coarse to fine wherever the grid allows, even where
+                                    // the probe finds that it does not pay (tests)
 };
 extern ScanSettings scanSettings;
 
@@ -40,6 +42,11 @@ struct ScanOutcome {
   // degree moved the best period to one not related to the best of degree DER (the same, 1/2,
   // 2, 3/2 or 2/3 of it); the period then depends on the degree.
   bool degreeMovedPeriod = false;
+  // A trial at an edge of the range is no minimum: where the best trial is the first or the
+  // last, `best` is the deepest minimum inside the range and `edge` that trial, lower than it
+  // (the period may lie beyond the range). Not set when the scan has no minimum.
+  bool edgeLower = false;
+  ScanTrial edge;
 };
 extern ScanOutcome scanOutcome;
 
@@ -77,8 +84,9 @@ PeriodScan StartPeriodScan();
 
 // Leaves the solution of the last trial in entries 1..Z + 2H of the coefficient table and in
 // the covariance matrix, writes the end of the plot (the markers and table of `scan.tracker`)
-// and closes it, sets scanOutcome (degreeMovedPeriod false) and returns the best period (days);
-// the nominal period when nothing was scanned.
+// and closes it, sets scanOutcome (degreeMovedPeriod false) and returns the best period (days):
+// the deepest minimum inside the range where the best trial is an edge of it (said on the
+// console, ScanOutcome.edgeLower); the nominal period when nothing was scanned.
 double FinishPeriodScan(const PeriodScan& scan);
 
 // The scan at ObjectInfo.searchDegree from its start to its finish, with nothing in between.

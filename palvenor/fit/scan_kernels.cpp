@@ -2,6 +2,7 @@
 // the scatters of a group from its sums.
 #include "palvenor/fit/scan_kernels.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -221,7 +222,8 @@ inline int TriangleEntry(int columns, int q, int r) {
 // reference. Lane by lane in the same operations whatever the width.
 [[gnu::always_inline]] inline void GroupScattersLanes(const ScanData& data,
                                                       const SumsLayout& layout,
-                                                      const Lanes* sums, Lanes* a, double* f) {
+                                                      const Lanes* sums, Lanes* a, double* f,
+                                                      double* eigen) {
   const int columns = layout.columns;
   const Lanes* product = sums;
   const Lanes* rightSide = sums + layout.triangle;
@@ -269,6 +271,13 @@ inline int TriangleEntry(int columns, int q, int r) {
     }
   }
   const double roundingLimit = kTrustedRounding * 4 / columns;  // the fast path's own limit
+  if (eigen) {
+    for (int j = 0; j < kLanes; ++j) {
+      bool all = true;
+      for (int q = 0; q < columns; ++q) all = all && a[TriangleEntry(columns, q, q)].v[j] > 0;
+      eigen[j] = all ? SmallestEigenvalueBound(a, columns, j) : 0;
+    }
+  }
   for (int j = 0; j < kLanes; ++j) {
     const double residual = data.sumWr2 - explained.v[j];
     const double referenceError = kRounding * uncentred.v[j];
@@ -281,18 +290,69 @@ inline int TriangleEntry(int columns, int q, int r) {
 }
 
 void GroupScattersBaseline(const ScanData& data, const SumsLayout& layout, const Lanes* sums,
-                           Lanes* centred, double* f) {
+                           Lanes* centred, double* f, double* eigen) {
   CentreLanes(data, layout, sums, centred);
-  GroupScattersLanes(data, layout, sums, centred, f);
+  GroupScattersLanes(data, layout, sums, centred, f, eigen);
 }
 
 [[gnu::target("avx2")]] void GroupScattersWide(const ScanData& data, const SumsLayout& layout,
-                                               const Lanes* sums, Lanes* centred, double* f) {
+                                               const Lanes* sums, Lanes* centred, double* f,
+                                               double* eigen) {
   CentreLanes(data, layout, sums, centred);
-  GroupScattersLanes(data, layout, sums, centred, f);
+  GroupScattersLanes(data, layout, sums, centred, f, eigen);
+}
+
+// The square of a symmetric matrix of n rows.
+void SquareMatrix(const double (*x)[kMaxColumns], int n, double (*y)[kMaxColumns]) {
+  for (int p = 0; p < n; ++p) {
+    for (int q = 0; q < n; ++q) {
+      double sum = 0;
+      for (int k = 0; k < n; ++k) sum += x[p][k] * x[k][q];
+      y[p][q] = sum;
+    }
+  }
 }
 
 }  // namespace
+
+double SmallestEigenvalueBound(const Lanes* factor, int columns, int lane) {
+  double l[kMaxColumns][kMaxColumns] = {};  // L (r, q), r >= q
+  double trace = 0;
+  for (int q = 0; q < columns; ++q) {
+    for (int r = q; r < columns; ++r) {
+      l[r][q] = factor[TriangleEntry(columns, q, r)].v[lane];
+      trace += l[r][q] * l[r][q];
+    }
+    if (!(l[q][q] > 0)) return 0;
+  }
+  if (!(trace > 0) || !std::isfinite(trace)) return 0;
+  // M = sqrt(tr) L^-1, lower triangular, column by column; A = M' M.
+  const double root = std::sqrt(trace);
+  double m[kMaxColumns][kMaxColumns] = {};
+  for (int c = 0; c < columns; ++c) {
+    for (int r = c; r < columns; ++r) {
+      double v = r == c ? root : 0;
+      for (int k = c; k < r; ++k) v -= l[r][k] * m[k][c];
+      m[r][c] = v / l[r][r];
+    }
+  }
+  double a[kMaxColumns][kMaxColumns], a2[kMaxColumns][kMaxColumns];
+  for (int p = 0; p < columns; ++p) {
+    for (int q = 0; q < columns; ++q) {
+      double sum = 0;
+      for (int r = std::max(p, q); r < columns; ++r) sum += m[r][p] * m[r][q];
+      a[p][q] = sum;
+    }
+  }
+  SquareMatrix(a, columns, a2);
+  SquareMatrix(a2, columns, a);
+  double frobenius = 0;
+  for (int p = 0; p < columns; ++p) {
+    for (int q = 0; q < columns; ++q) frobenius += a[p][q] * a[p][q];
+  }
+  if (!std::isfinite(frobenius) || !(frobenius > 0)) return 0;
+  return trace / std::sqrt(std::sqrt(std::sqrt(frobenius)));
+}
 
 ChunkKernel SelectKernel(const ScanData& data) {
   if (data.shift != 0 || data.degree > 2) return AccumulateChunkAnyDegree;

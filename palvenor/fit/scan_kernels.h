@@ -52,9 +52,20 @@ using ChunkKernel = void (*)(const ScanData& data, const PointStep* step, PointA
                              int i0, int i1, Lanes* product, Lanes* rightSide, Lanes* packetSum);
 
 // f of every lane of a group from its sums, `centred` the room for N~ and its factor; NaN
-// where the value cannot be trusted to agree with the reference.
+// where the value cannot be trusted to agree with the reference. With `eigen` (else null), a
+// lower bound of the smallest eigenvalue of each lane's N~ (SmallestEigenvalueBound), 0 where a
+// column was left out.
 using ScatterKernel = void (*)(const ScanData& data, const SumsLayout& layout,
-                               const Lanes* sums, Lanes* centred, double* f);
+                               const Lanes* sums, Lanes* centred, double* f, double* eigen);
+
+// A lower bound of the smallest eigenvalue of N~ = L L' from its Cholesky factor L, lane `lane`
+// of `factor` (the lower triangle by columns, as the scatter kernel leaves it): with
+// A = tr(N~) N~^-1 = tr(N~) L^-T L^-1, the largest eigenvalue of A is at most
+// tr(A^8)^(1/8) = |A^4|_F^(1/4) (the eigenvalues of A are positive), so
+// lambda_min(N~) = tr(N~) / lambda_max(A) >= tr(N~) / |A^4|_F^(1/4), at most (columns)^(1/8)
+// below it. The scaling by the trace keeps the powers of A away from underflow. 0 where a
+// pivot is not positive or a power overflows.
+double SmallestEigenvalueBound(const Lanes* factor, int columns, int lane);
 
 // The kernels for the degree and shift of `data` and the processor.
 ChunkKernel SelectKernel(const ScanData& data);

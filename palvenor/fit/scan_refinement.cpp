@@ -13,71 +13,138 @@
 namespace {
 
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
-// The coarse values and the trials' values at the same trial differ by rounding only (the
-// coarse grid's fineness is rounded); a relative slack far above it keeps the bounds safe.
-constexpr double kRoundingSlack = 1e-9;
 // Windows of trials closer than this are scanned as one: fresh angles cost about as much.
 constexpr int32_t kJoinedGap = 8;
 constexpr int32_t kPieceTrials = 1024;  // trials handed to a thread at once
+constexpr int kBoundRounds = 3;
+// The probe of CoarseScanPays: every kProbeEvery-th plotter unit; and the share of the grid's
+// trials (coarse points and the cells the bound cannot leave out) above which every trial is
+// scanned instead, the windows of the cells costing more per trial than the whole grid.
+constexpr std::size_t kProbeEvery = 64;
+constexpr double kPayingShare = 0.6;         // rounds of the cell's bounds on themselves
+// Rounding: the computed scatters against the exact ones, relative (the fast path's values stay
+// within 3e-12 of the reference's, measured); a unit in the last place; the relative rounding of
+// the eigenvalue bound from the factor; the first coarse choice of the minima's cells.
+constexpr double kRssSlack = 1e-9;
+constexpr long double kUnitRounding = 2.3e-16L;
+constexpr double kEigenSlack = 1e-6;
+constexpr double kRoundingSlack = 1e-9;
 
-// The coarse points (trial numbers of the grid) and their scatters, and the bounds of the
-// scatters of every cell between two neighbouring points: cell j is trials at[j]..at[j + 1].
+// The coarse points (trial numbers of the grid), their scatters and the bounds of the smallest
+// eigenvalue of their N~, and the bounds of the scatters of every cell between two neighbouring
+// points: cell j is trials at[j]..at[j + 1].
 struct CoarseScan {
   std::vector<int32_t> at;
-  std::vector<double> value;
+  std::vector<double> value, eigen;
   std::vector<double> low, high;  // per cell
 };
 
-void ComputeCoarse(const ScanData& data, const ScanGrid& grid, int32_t step, int threads,
-                   CoarseScan& coarse) {
+// The coarse grid: trial i at trial i x step of `grid`.
+ScanGrid CoarseGrid(const ScanGrid& grid, int32_t step) {
   ScanGrid wide = grid;
   wide.fineness = grid.fineness / step;
   wide.steps = grid.steps / step;
   wide.tMax = TrialPeriod(wide, wide.steps);
+  return wide;
+}
+
+void ComputeCoarse(const ScanData& data, const ScanGrid& grid, int32_t step, int threads,
+                   CoarseScan& coarse) {
+  const ScanGrid wide = CoarseGrid(grid, step);
   const std::size_t points = static_cast<std::size_t>(wide.steps) + 1;
   coarse.value.resize(points);
-  ScanScatterRange(data, wide, 0, wide.steps, coarse.value.data(), threads);
+  coarse.eigen.resize(points);
+  ScanScatterRange(data, wide, 0, wide.steps, coarse.value.data(), threads, nullptr,
+                   coarse.eigen.data());
   coarse.at.resize(points);
   for (std::size_t i = 0; i < points; ++i) coarse.at[i] = static_cast<int32_t>(i) * step;
   if (coarse.at.back() != grid.steps) {
-    double last = 0;
-    ScanScatterBlock(data, grid, grid.steps, grid.steps, &last);
+    double last = 0, eigen = 0;
+    ScanScatterRange(data, grid, grid.steps, grid.steps, &last, 1, nullptr, &eigen);
     coarse.at.push_back(grid.steps);
     coarse.value.push_back(last);
+    coarse.eigen.push_back(eigen);
   }
 }
 
-// The second derivative at coarse point i times step^2 (the second difference where the points
-// are evenly spaced).
-double Curvature(const CoarseScan& coarse, std::size_t i, int32_t step) {
-  const double h1 = coarse.at[i] - coarse.at[i - 1], h2 = coarse.at[i + 1] - coarse.at[i];
-  const double slope1 = (coarse.value[i] - coarse.value[i - 1]) / h1;
-  const double slope2 = (coarse.value[i + 1] - coarse.value[i]) / h2;
-  return 2 * (slope2 - slope1) / (h1 + h2) * step * step;
+// What the bound of the second derivative takes from the measurements (CellBoundConstants).
+struct DesignConstants {
+  double y2 = 0;        // Y^2 = sum w r~^2
+  double a1Squared = 0; // (2 pi)^2 S2 T2 >= |X'|^2
+  double c4 = 0;        // 8 pi^2 sqrt (S4 T4)
+  double lipschitz = 0; // L_N = 2 sqrt (H W) sqrt (a1^2) >= |dN~ / dnu|
+  double eigenFloor = 0;  // what the rounding of N~'s sums may take from its eigenvalues
+  double count = 1;     // f^2 = RSS / count
+};
+
+DesignConstants CellBoundConstants(const ScanData& data) {
+  DesignConstants k;
+  long double w = 0, wt = 0;
+  for (std::size_t i = 0; i < data.dt.size(); ++i) {
+    w += data.weight[i];
+    wt += data.weight[i] * data.dt[i];
+  }
+  const long double tau = w > 0 ? wt / w : 0;
+  long double t2 = 0, t4 = 0;
+  for (std::size_t i = 0; i < data.dt.size(); ++i) {
+    const long double d = (data.dt[i] - tau) * (data.dt[i] - tau);
+    t2 += data.weight[i] * d;
+    t4 += data.weight[i] * d * d;
+  }
+  long double s2 = 0, s4 = 0;
+  for (int h = 1; h <= data.degree; ++h) {
+    const long double order = h + data.shift;
+    s2 += order * order;
+    s4 += order * order * order * order;
+  }
+  const long double twoPi = 2 * 3.14159265358979323846264338327950288L;
+  // Rounding of these sums is far below the relative margin they get here.
+  constexpr long double kUp = 1 + 1e-12L;
+  k.y2 = data.sumWr2;
+  k.a1Squared = static_cast<double>(twoPi * twoPi * s2 * t2 * kUp);
+  k.c4 = static_cast<double>(2 * twoPi * twoPi * std::sqrt(s4 * t4) * kUp);
+  k.lipschitz = static_cast<double>(2 * std::sqrt(data.degree * w * twoPi * twoPi * s2 * t2) * kUp);
+  k.eigenFloor = static_cast<double>(2 * data.degree * w * kUnitRounding *
+                                     (static_cast<long double>(data.dt.size()) + 64));
+  k.count = data.count;
+  return k;
 }
 
-void BoundCells(CoarseScan& coarse, int32_t step) {
+// The least of a + (b - a) x / d - r x (d - x) / 2 over 0 <= x <= d (sign = 1), or the largest
+// of a + (b - a) x / d + r x (d - x) / 2 (sign = -1).
+double ParabolaExtreme(double a, double b, double r, double d, double sign) {
+  if (!(r > 0)) return sign > 0 ? std::min(a, b) : std::max(a, b);
+  const double x = std::clamp(d / 2 - sign * (b - a) / (r * d), 0.0, d);
+  return a + (b - a) * x / d - sign * r * x * (d - x) / 2;
+}
+
+// The bounds of the scatters of every cell; the argument is in the header.
+void BoundCells(CoarseScan& coarse, const ScanGrid& grid, const DesignConstants& k) {
   const std::size_t points = coarse.at.size();
-  std::vector<double> curvature(points, 0);
-  for (std::size_t i = 1; i + 1 < points; ++i) curvature[i] = std::fabs(Curvature(coarse, i, step));
-  coarse.low.resize(points - 1);
-  coarse.high.resize(points - 1);
+  coarse.low.assign(points - 1, -kInfinity);
+  coarse.high.assign(points - 1, kInfinity);
+  const long double perTrial = 1 / (static_cast<long double>(grid.span) * grid.fineness);
   for (std::size_t j = 0; j + 1 < points; ++j) {
-    double largest = 0;
-    for (std::size_t i = j == 0 ? 0 : j - 1; i <= std::min(j + 2, points - 1); ++i) {
-      // A NaN never hides a cell: the comparison below marks it.
-      largest = std::isnan(curvature[i]) ? curvature[i] : std::max(largest, curvature[i]);
+    const double f0 = coarse.value[j], f1 = coarse.value[j + 1];
+    const double e0 = coarse.eigen[j] * (1 - kEigenSlack) - k.eigenFloor;
+    const double e1 = coarse.eigen[j + 1] * (1 - kEigenSlack) - k.eigenFloor;
+    if (!(f0 >= 0) || !(f1 >= 0) || !(e0 > 0) || !(e1 > 0)) continue;  // NaN, or no bound
+    const double width = static_cast<double>((coarse.at[j + 1] - coarse.at[j]) * perTrial);
+    const double lambda = (e0 + e1 - k.lipschitz * width) / 2;
+    if (!(lambda > 0)) continue;
+    const double r0 = f0 * f0 * k.count, r1 = f1 * f1 * k.count;
+    const double slack = kRssSlack * (std::max(r0, r1) + k.y2 * 1e-3);
+    double least = 0, most = k.y2;  // RSS over the cell lies in [least, most]
+    for (int round = 0; round < kBoundRounds; ++round) {
+      const double beta = std::sqrt(std::max(0.0, k.y2 - least) / lambda);
+      const double sigma = std::sqrt(most);
+      const double inner = beta + sigma / std::sqrt(lambda);
+      const double second = 2 * k.a1Squared * inner * inner + k.c4 * sigma * beta;
+      least = std::max(least, ParabolaExtreme(r0, r1, second, width, 1) - slack);
+      most = std::min(most, ParabolaExtreme(r0, r1, second, width, -1) + slack);
     }
-    const double length = static_cast<double>(coarse.at[j + 1] - coarse.at[j]) / step;
-    const double a = coarse.value[j], b = coarse.value[j + 1];
-    const double slack = kRoundingSlack * std::max(std::fabs(a), std::fabs(b));
-    const double deviation = kCurvatureMargin * largest * length * length / 8 + slack;
-    coarse.low[j] = std::min(a, b) - deviation;
-    coarse.high[j] = std::max(a, b) + deviation;
-    if (std::isnan(a) || std::isnan(b) || std::isnan(deviation)) {
-      coarse.low[j] = -kInfinity;
-      coarse.high[j] = kInfinity;
-    }
+    coarse.low[j] = std::sqrt(std::max(0.0, least) / k.count);
+    coarse.high[j] = std::sqrt(most / k.count);
   }
 }
 
@@ -267,15 +334,20 @@ bool MarkMissed(const CoarseScan& coarse, const std::vector<UnitTrials>& units, 
   for (const UnitTrials& unit : units) {
     while (k < values.windows.size() && values.windows[k].last < unit.first) ++k;
     double lowest = kInfinity, highest = -kInfinity;
+    int32_t seen = 0;
     for (std::size_t w = k; w < values.windows.size() && values.windows[w].first <= unit.last; ++w) {
       const int32_t first = std::max(unit.first, values.windows[w].first);
       const int32_t last = std::min(unit.last, values.windows[w].last);
+      seen += std::max(0, last - first + 1);
       for (int32_t m = first; m <= last; ++m) {
         const double f = values.value[values.offset[w] + (m - values.windows[w].first)];
         lowest = std::min(lowest, f);
         highest = std::max(highest, f);
       }
     }
+    // A unit of three trials or more must reach the plot with three or more (the envelope writes
+    // a unit of one or two as they are): with fewer seen, all of it is scanned.
+    if (seen < std::min(3, unit.last - unit.first + 1)) lowest = kInfinity;
     const std::size_t j0 = CellOf(coarse, unit.first, step), j1 = CellOf(coarse, unit.last, step);
     // Cells that hold a trial of the unit only at their ends are checked with it; the bounds of
     // a whole cell hold for any part of it.
@@ -294,8 +366,33 @@ int32_t CoarseScanStep(const ScanGrid& grid, int harmonic) {
   const int32_t trials = static_cast<int32_t>(step);
   // Trials per plotter unit of the period axis.
   const double perUnit = static_cast<double>(grid.steps) / 10000;
-  if (!(perUnit >= static_cast<double>(kLeastCellsPerUnit) * trials)) return 0;
+  if (!(perUnit >= kLeastTrialsPerUnit)) return 0;
   return trials;
+}
+
+bool CoarseScanPays(const ScanData& data, const ScanGrid& grid, int32_t step, int threads) {
+  const std::vector<UnitTrials> units = PlotUnits(grid);
+  const ScanGrid wide = CoarseGrid(grid, step);
+  const DesignConstants k = CellBoundConstants(data);
+  int64_t cells = 0, open = 0;
+  for (std::size_t u = kProbeEvery / 2; u < units.size(); u += kProbeEvery) {
+    CoarseScan coarse;
+    const int32_t i0 = (units[u].first + step - 1) / step, i1 = std::min(wide.steps, units[u].last / step);
+    if (i1 <= i0) continue;
+    coarse.value.resize(static_cast<std::size_t>(i1 - i0) + 1);
+    coarse.eigen.resize(coarse.value.size());
+    ScanScatterRange(data, wide, i0, i1, coarse.value.data(), threads, nullptr, coarse.eigen.data());
+    for (int32_t i = i0; i <= i1; ++i) coarse.at.push_back(i * step);
+    BoundCells(coarse, grid, k);
+    const double lowest = *std::min_element(coarse.value.begin(), coarse.value.end());
+    const double highest = *std::max_element(coarse.value.begin(), coarse.value.end());
+    for (std::size_t j = 0; j < coarse.low.size(); ++j) {
+      ++cells;
+      if (!(coarse.low[j] > lowest) || !(coarse.high[j] < highest)) ++open;
+    }
+  }
+  if (cells == 0) return true;
+  return static_cast<double>(open) / static_cast<double>(cells) + 1.0 / step < kPayingShare;
 }
 
 RefinedScan RefineScan(const ScanData& data, const ScanGrid& grid, int32_t step, int threads,
@@ -311,17 +408,13 @@ RefinedScan RefineScan(const ScanData& data, const ScanGrid& grid, int32_t step,
     progress({TrialPeriod(grid, 0), coarse.value[0]},
              {TrialPeriod(grid, coarse.at[best]), coarse.value[best]});
   }
-  BoundCells(coarse, step);
+  BoundCells(coarse, grid, CellBoundConstants(data));
   result.coarseTrials = static_cast<int64_t>(coarse.at.size());
   const std::vector<UnitTrials> units = PlotUnits(grid);
   std::vector<char> marked(coarse.low.size(), 0);
   MarkBelow(coarse, 0, marked.size() - 1, CoarseMinimaBound(coarse), marked);
   MarkUnitCells(coarse, units, step, marked);
-  // The long periods, and the last trial.
-  for (std::size_t j = marked.size(); j-- > 0 && TrialPeriod(grid, coarse.at[j + 1]) > kSmoothPeriod;) {
-    marked[j] = true;
-  }
-  marked.back() = true;
+  marked.back() = true;  // the last trial
   WindowValues values, earlier;
   for (;;) {
     values.windows = MarkedWindows(coarse, marked, grid.steps);

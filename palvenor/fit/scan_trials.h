@@ -12,8 +12,9 @@
 //    N~, so no second pass over the measurements is needed;
 //  - the trial frequencies are evenly spaced, so every measurement's angle advances by a fixed
 //    step per trial: eight neighbouring trials are carried side by side (lanes) and rotated by
-//    eight steps at a time; every 1024 trials (and at the start of a range) the angles are
-//    computed afresh from the trial period, so no rounding accumulates;
+//    eight steps at a time; every kScanStretch trials (at trial numbers that are multiples of it,
+//    whatever the range) the angles are computed afresh from the trial period, so no rounding
+//    accumulates and a trial's value does not depend on the range that computed it;
 //  - the harmonics come from the fundamental by complex multiplication;
 //  - the points are taken in chunks that stay in the first-level cache, and each chunk goes
 //    through a batch of groups of lanes before the next one; the sums of degrees 1 and 2 stay
@@ -89,14 +90,24 @@ struct ScanRangeCounts {
   int threads = 0;              // threads that shared the fast path
 };
 
-// f_m for m = first..last into out[m - first] by the fast path, on `threads` threads
-// (0: every core). Blocks start at multiples of kScanBlock trials, stretches every 1024 trials
-// from a block's start; the angles are computed afresh at the start of every stretch.
-inline constexpr int32_t kScanBlock = 8192;
-void ScanScatterRange(const ScanData& data, const ScanGrid& grid, int32_t first, int32_t last,
-                      double* out, int threads, ScanRangeCounts* counts = nullptr);
+// The value of trial m depends on m alone, whichever call computes it: its angles are computed
+// afresh at the stretch that holds it, the trials from the multiple of kScanStretch at or below m
+// (the first lane's sine and cosine from the trial period, the other seven lanes of the group
+// rotated from it by one trial's step), and moved on group by group (kLanes trials) from there,
+// a group's sums being gathered only where one of its trials is asked for. So a scan of a few
+// trials of a grid gets the bits the scan of every trial gets.
+inline constexpr int32_t kScanStretch = 1024;
 
-// The same on the calling thread only, for one block of trials starting at `first`.
+// f_m for m = first..last into out[m - first] by the fast path, on `threads` threads
+// (0: every core). With `eigen`, also a lower bound of the smallest eigenvalue of the trial's
+// centred normal matrix N~ into eigen[m - first] (SmallestEigenvalueBound in scan_kernels.h;
+// 0 where a column was left out or the trial was left to the reference).
+inline constexpr int32_t kScanBlock = 8192;  // trials whose scatters the scan holds at once
+void ScanScatterRange(const ScanData& data, const ScanGrid& grid, int32_t first, int32_t last,
+                      double* out, int threads, ScanRangeCounts* counts = nullptr,
+                      double* eigen = nullptr);
+
+// The same on the calling thread only.
 void ScanScatterBlock(const ScanData& data, const ScanGrid& grid, int32_t first, int32_t last,
                       double* out);
 
@@ -107,8 +118,7 @@ struct TrialPiece {
   double* out = nullptr;  // f_m into out[m - first]
 };
 
-// The pieces by the fast path, each with its angles computed afresh at its start (the first
-// lane's sine and cosine, the other lanes by rotation from it; a piece of more than 1024 trials
-// afresh every 1024 trials), handed out to `threads` threads (0: every core) one piece at a time.
+// The pieces (not overlapping) by the fast path, the stretches that hold their trials handed out
+// to `threads` threads (0: every core) one at a time.
 void ScanScatterPieces(const ScanData& data, const ScanGrid& grid,
                        const std::vector<TrialPiece>& pieces, int threads);

@@ -199,6 +199,9 @@ TEST(Reliability, RuleOfTheCode) {
       // The scatter still falls at the edge of the range: the period may lie beyond it.
       {"best at the edge of the range", [](PeriodAssessment& a) { a.bestAtEdge = true; a.edgePeriod = 3; }, true, 1,
        "meilleure p\x82riode de la recherche au bord de l'intervalle (3.00000000 j)"},
+      // The edge lower than the deepest minimum inside, which the scan took: it may lie beyond.
+      {"edge lower than the minimum taken", [](PeriodAssessment& a) { a.edgeLower = true; a.edgePeriod = 0.25; }, true, 2,
+       "bord de l'intervalle plus bas (0.25000000 j), la p\x82riode peut \x88tre au-del\x85"},
       // A minimum within 1 % of the period (a cycle more or less over a long span) is the same
       // answer, however close its scatter.
       {"same answer within 1 %",

@@ -1,15 +1,20 @@
 // The scan of a long grid from coarse to fine against the scan of every trial: the same best
-// trial, minima list, last trial and plot curve on a span of thirteen months, for a fraction of the
-// trials; the step chosen for a grid; and the automatic scan with and without /EXACT.
+// trial, minima list, last trial and plot curve, bit for bit, on a span of thirteen months and on
+// random long-span designs; the step chosen for a grid; and the automatic scan with and without
+// /EXACT.
 #include <gtest/gtest.h>
 
 #include "test_files.h"
 
 #include <cmath>
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "palvenor/fit/curve_analysis.h"
 #include "palvenor/fit/fit_records.h"
 #include "palvenor/fit/period_scan.h"
 #include "palvenor/fit/scan_grid.h"
@@ -17,6 +22,8 @@
 #include "palvenor/fit/scan_refinement.h"
 #include "palvenor/fit/scan_trials.h"
 #include "palvenor/measurements/preparation.h"
+#include "palvenor/plot/plot_conventions.h"
+#include "palvenor/run/driver.h"
 #include "palvenor/shared/console.h"
 #include "palvenor/shared/records.h"
 
@@ -88,10 +95,22 @@ EveryTrial ScanEveryTrial(const ScanData& data, const ScanGrid& grid) {
   return all;
 }
 
+// A trial's value depends on its number alone: the same bits in both scans.
 void ExpectSameTrial(const ScanTrial& fast, const ScanTrial& exact) {
   EXPECT_EQ(fast.period, exact.period);
-  // The trials of both come from the fast path, their angles rotated from different starts.
-  EXPECT_NEAR(fast.scatter, exact.scatter, 1e-11 * exact.scatter);
+  EXPECT_EQ(fast.scatter, exact.scatter);
+}
+
+// The best, the last trial, the minima and the plot's curve of both scans.
+void ExpectSameScan(const RefinedScan& fast, const EveryTrial& exact) {
+  ExpectSameTrial(fast.tracker.best, exact.tracker.best);
+  ExpectSameTrial(fast.tracker.window[2], exact.tracker.window[2]);
+  ASSERT_EQ(fast.tracker.minima.count, exact.tracker.minima.count);
+  for (int i = 1; i <= exact.tracker.minima.count; ++i) {
+    SCOPED_TRACE(i);
+    ExpectSameTrial(fast.tracker.minima.entry[i], exact.tracker.minima.entry[i]);
+  }
+  EXPECT_EQ(fast.curve, exact.curve);
 }
 
 TEST(FitScanRefinement, SameAnswersAsEveryTrialOnALongSpan) {
@@ -109,17 +128,10 @@ TEST(FitScanRefinement, SameAnswersAsEveryTrialOnALongSpan) {
     ASSERT_GT(step, 0);
     const EveryTrial exact = ScanEveryTrial(data, grid);
     const RefinedScan fast = RefineScan(data, grid, step, 0);
-    ExpectSameTrial(fast.tracker.best, exact.tracker.best);
-    ExpectSameTrial(fast.tracker.window[2], exact.tracker.window[2]);
-    ASSERT_EQ(fast.tracker.minima.count, kMaxScanMinima);
     ASSERT_EQ(exact.tracker.minima.count, kMaxScanMinima);
-    for (int i = 1; i <= kMaxScanMinima; ++i) {
-      SCOPED_TRACE(i);
-      ExpectSameTrial(fast.tracker.minima.entry[i], exact.tracker.minima.entry[i]);
-    }
-    EXPECT_EQ(fast.curve, exact.curve);
-    // The point of it: a fraction of the trials.
-    EXPECT_LT(fast.coarseTrials + fast.fineTrials, (int64_t{grid.steps} + 1) / 3);
+    ExpectSameScan(fast, exact);
+    // The bound leaves trials out: fewer trials than the grid's, coarse points included.
+    EXPECT_LT(fast.coarseTrials + fast.fineTrials, int64_t{grid.steps} + 1);
     ReleaseObservationStore(observationStore);
   }
 }
@@ -131,13 +143,14 @@ TEST(FitScanRefinement, CoarseStepFromTheFinenessTheDegreeAndTheGrid) {
     int32_t step;  // 0: every trial
   };
   const StepCase cases[] = {
-      {400, 360, 2, 15},  // 360 / (12 x 2); 7,153,801 trials, 715 a plotter unit
-      {400, 360, 1, 0},   // 30 trials: fewer than 32 cells a unit
-      {1000, 360, 1, 30},
-      {1000, 360, 7, 4},  // the least step
-      {1000, 360, 8, 0},  // 3.75 trials: every trial
-      {1000, 40, 1, 0},   // 3.3 trials: every trial
-      {120, 360, 2, 0},   // 2,146,201 trials, 215 a unit
+      {400, 360, 2, 3},   // 360 / (60 x 2); 7,153,801 trials, 715 a plotter unit
+      {400, 360, 1, 6},
+      {1000, 360, 3, 2},  // the least step
+      {1000, 360, 4, 0},  // 1.5 trials: every trial
+      {1000, 120, 1, 2},  // 5,960,401 trials, 596 a unit
+      {1000, 40, 1, 0},   // 0.67 trials: every trial
+      {250, 360, 2, 0},   // 4,470,000 trials, 447 a unit: fewer than 480
+      {120, 360, 2, 0},
       {400, 360, 0, 0},
   };
   for (const StepCase& c : cases) {
@@ -163,6 +176,7 @@ TEST(FitScanRefinement, ExactSwitchGivesTheSameScan) {
     const std::filesystem::path dir = ScratchDirectory("palvenor_scan_refinement_");
     std::filesystem::current_path(dir);
     FillLongSpan(2, false);
+    scanSettings.alwaysCoarseToFine = true;  // whatever the probe finds
     runOptions.autoMode = true;
     runOptions.exactScan = exact == 1;
     ConsoleCaptureBegin();
@@ -177,13 +191,161 @@ TEST(FitScanRefinement, ExactSwitchGivesTheSameScan) {
   EXPECT_EQ(runs[0].best, runs[1].best);
   EXPECT_FALSE(runs[0].plot.empty());
   EXPECT_EQ(runs[0].plot, runs[1].plot);
-  EXPECT_EQ(runs[0].console, runs[1].console);
+  // The console of the coarse-to-fine scan has one line more, which says so.
+  const std::size_t line = runs[0].console.find("Recherche du grossier au fin: ");
+  ASSERT_NE(line, std::string::npos);
+  EXPECT_EQ(runs[1].console.find("Recherche du grossier au fin"), std::string::npos);
+  std::string console = runs[0].console;
+  console.erase(line, console.find('\n', line) + 1 - line);
+  EXPECT_EQ(console, runs[1].console);
   ExpectSameTrial(runs[0].outcome.best, runs[1].outcome.best);
   ASSERT_EQ(runs[0].outcome.minima.count, runs[1].outcome.minima.count);
   for (int i = 1; i <= runs[0].outcome.minima.count; ++i) {
     ExpectSameTrial(runs[0].outcome.minima.entry[i], runs[1].outcome.minima.entry[i]);
   }
   runOptions = RunOptions{};
+}
+
+// Random long-span designs, as the cases where a calibrated bound once failed: sessions of a
+// fixed cadence (the normal equations near-singular near periods of n times the cadence) or a
+// few measurements each, weak and strong curves, degrees 2 and 3, one to three packets. Each is
+// scanned over a narrow range of periods (200,000 trials or so, 20 a plotter unit, so that the
+// test stays short), every trial against coarse to fine at the step of the program.
+struct RandomDesign {
+  int degree = 2;
+  double span = 0;
+  double frequencyHigh = 0;  // 1 / Tmin
+};
+
+RandomDesign FillRandomDesign(std::mt19937_64& random) {
+  auto uniform = [&random](double a, double b) {
+    return std::uniform_real_distribution<double>(a, b)(random);
+  };
+  auto integer = [&random](int a, int b) { return std::uniform_int_distribution<int>(a, b)(random); };
+  ResetRunRecords();
+  ResetFitRecords();
+  ResetPreparationRecords();
+  scanSettings = ScanSettings{};
+  CreateObservationStore(observationStore);
+  RandomDesign design;
+  design.degree = integer(2, 3);
+  design.span = uniform(300, 700);
+  objectInfo.name = "Hasard";
+  objectInfo.outputName = "hasard";
+  objectInfo.epoch = kEpoch;
+  objectInfo.searchDegree = static_cast<int16_t>(design.degree);
+  const int packets = integer(1, 3);
+  packetTable.count = static_cast<int16_t>(packets);
+  const bool fixedCadence = integer(0, 1) == 1;
+  const bool weak = integer(0, 1) == 1;
+  const int sessions = fixedCadence ? integer(3, 6) : integer(4, 12);
+  const double cadence = fixedCadence ? 0.0025 * integer(2, 4) : 0;
+  const double period = uniform(0.03, 0.6);
+  const double amplitude = weak ? uniform(0.005, 0.02) : uniform(0.1, 0.3);
+  const double sigma = uniform(0.005, 0.02);
+  std::normal_distribution<double> noise(0, sigma);
+  int i = 0;
+  for (int n = 0; n < sessions; ++n) {
+    const double day = n == 0 ? 0 : n == sessions - 1 ? design.span : uniform(0, design.span);
+    const int points = fixedCadence ? integer(6, 12) : integer(2, 5);
+    for (int k = 0; k < points; ++k) {
+      Observation& obs = observationStore.observation[++i];
+      obs.time = 2452000.3 + day + (fixedCadence ? cadence * k : uniform(0, 0.2));
+      obs.packet = static_cast<int16_t>(n % packets + 1);
+      const double phase = (obs.time - kEpoch) * 2 * M_PI / period;
+      obs.magnitude = static_cast<float>(13 + 0.1 * obs.packet + amplitude * std::cos(2 * phase) +
+                                         0.3 * amplitude * std::cos(phase + 1) + noise(random));
+      obs.sigma = static_cast<float>(sigma);
+      obs.flag = ' ';
+      observationStore.workRow[i].weight = static_cast<float>(1 / (sigma * sigma));
+    }
+  }
+  observationStore.count = i;
+  firstTime = lastTime = observationStore.observation[1].time;
+  for (int k = 1; k <= i; ++k) {
+    firstTime = std::min(firstTime, observationStore.observation[k].time);
+    lastTime = std::max(lastTime, observationStore.observation[k].time);
+  }
+  design.span = lastTime - firstTime;
+  design.frequencyHigh = uniform(2, 45);
+  return design;
+}
+
+TEST(FitScanRefinement, RandomLongSpanDesignsGiveTheScanOfEveryTrial) {
+  constexpr int kDesigns = 300;
+  constexpr double kFineness = 360;
+  constexpr double kTrials = 200000;
+  std::mt19937_64 random(20270103);
+  int leftOut = 0;  // designs where the bound left trials out
+  for (int d = 0; d < kDesigns; ++d) {
+    const RandomDesign design = FillRandomDesign(random);
+    SCOPED_TRACE("design " + std::to_string(d) + ", degree " + std::to_string(design.degree) +
+                 ", " + std::to_string(observationStore.count) + " measurements over " +
+                 std::to_string(design.span) + " d");
+    FitModel model = CurrentFitModel();
+    model.degree = design.degree;
+    PrepareScanRows(model, observationStore);
+    ScanData data;
+    PrepareScanData(model, observationStore, data);
+    const double frequencyLow = design.frequencyHigh - kTrials / (design.span * kFineness);
+    ScanGrid grid;
+    ASSERT_TRUE(MakeScanGrid(1 / design.frequencyHigh, 1 / frequencyLow, kFineness, design.span, grid));
+    const int32_t step = static_cast<int32_t>(std::floor(kFineness / (kCoarseSamples * design.degree)));
+    const EveryTrial exact = ScanEveryTrial(data, grid);
+    const RefinedScan fast = RefineScan(data, grid, step, 2);
+    ExpectSameScan(fast, exact);
+    if (fast.fineTrials < int64_t{grid.steps} + 1) ++leftOut;
+    ReleaseObservationStore(observationStore);
+    if (HasFatalFailure()) return;
+  }
+  // The bound is of use on some of them, so the choice of cells is tested too.
+  EXPECT_GT(leftOut, kDesigns / 10);
+}
+
+// Two of the cases where a calibrated bound once gave another scan
+// (tests/palvenor/cases/scan-exactness-*.obs: 18 measurements of a fixed cadence over 400 days,
+// degree 3), run whole in this process from coarse to fine whatever the probe finds (the program
+// itself scans every trial there, scan_exactness_cases_e2e_test.cpp) and with /EXACT: the same
+// console but for the line of the path, and the same scan plot.
+TEST(FitScanRefinement, CasesOfTheCalibratedBoundFromCoarseToFine) {
+  const std::filesystem::path saved = std::filesystem::current_path();
+  const char* const cases[][2] = {{"best-differs", "rmeillz.hpg"}, {"minima-differ", "rminimz.hpg"}};
+  for (const auto& [name, scanPlot] : cases) {
+    SCOPED_TRACE(name);
+    const std::string file = std::string("scan-exactness-") + name + ".obs";
+    const std::string obs = ReadFileBytes(std::filesystem::path(SOURCE_DIR) / "tests/palvenor/cases" / file);
+    ASSERT_FALSE(obs.empty());
+    std::string console[2], plot[2];
+    for (int exact = 0; exact <= 1; ++exact) {
+      const std::filesystem::path dir = ScratchDirectory(std::string("palvenor_refinement_case_") + name + (exact ? "_e_" : "_a_"));
+      std::filesystem::current_path(dir);
+      std::ofstream(dir / file, std::ios::binary) << obs;
+      ResetRunRecords();
+      ResetPreparationRecords();
+      ResetFitRecords();
+      ResetCurveAnalysis();
+      currentPen = 255;
+      ConsoleFeedInput("");
+      scanSettings = ScanSettings{};
+      scanSettings.alwaysCoarseToFine = true;
+      std::string words[] = {"palvenor", "/FICH=" + file, "1", "/AUTO", "/EXACT"};
+      char* argv[] = {words[0].data(), words[1].data(), words[2].data(), words[3].data(), words[4].data(), nullptr};
+      ConsoleCaptureBegin();
+      RunPalvenor(exact ? 5 : 4, argv);
+      console[exact] = ConsoleCaptureEnd();
+      plot[exact] = ReadFileBytes(dir / scanPlot);
+      std::filesystem::current_path(saved);
+      std::filesystem::remove_all(dir);
+    }
+    scanSettings = ScanSettings{};
+    runOptions = RunOptions{};
+    const std::size_t line = console[0].find("Recherche du grossier au fin: ");
+    ASSERT_NE(line, std::string::npos);
+    console[0].erase(line, console[0].find('\n', line) + 1 - line);
+    EXPECT_EQ(console[0], console[1]);
+    EXPECT_FALSE(plot[1].empty());
+    EXPECT_EQ(plot[0], plot[1]);
+  }
 }
 
 }  // namespace

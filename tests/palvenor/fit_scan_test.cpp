@@ -296,6 +296,26 @@ TEST_F(FitScanRun, InteractiveQuestionsAndDefaultFineness) {
   EXPECT_NE(console.find("Tnbr: " + std::to_string(grid.steps) + "\n"), std::string::npos);
   EXPECT_FALSE(objectInfo.keepPeriod);  // set only by the automatic mode
   EXPECT_NEAR(best, 0.25, 0.25 * 0.25 / ((lastTime - firstTime) * grid.fineness));
+  EXPECT_FALSE(scanOutcome.edgeLower);
+}
+
+// A trial at an edge of the range is no minimum: scanned over 0.252 to 0.32 d, the curve of
+// 0.25 d is lowest at the first trial, and the answer is the deepest minimum inside, the console
+// saying that the edge was lower.
+TEST_F(FitScanRun, EdgeLowerThanTheMinimaGivesTheDeepestMinimumInside) {
+  ConsoleFeedInput("0.252\n0.32\n\n");
+  ConsoleCaptureBegin();
+  const double best = ScanPeriods();
+  const std::string console = ConsoleCaptureEnd();
+  ASSERT_TRUE(scanOutcome.ran);
+  ASSERT_GT(scanOutcome.minima.count, 0);
+  ASSERT_TRUE(scanOutcome.edgeLower);
+  EXPECT_EQ(scanOutcome.edge.period, TrialPeriod(scanOutcome.grid, 0));
+  EXPECT_LT(scanOutcome.edge.scatter, scanOutcome.minima.entry[1].scatter);
+  EXPECT_EQ(best, scanOutcome.minima.entry[1].period);
+  EXPECT_EQ(scanOutcome.best.period, best);
+  EXPECT_GT(best, 0.252);
+  EXPECT_NE(console.find("Bord de l'intervalle plus bas: 0.25200000 j, f="), std::string::npos);
 }
 
 TEST_F(FitScanRun, RangeThatCannotBeScannedIsAskedAgain) {
