@@ -224,6 +224,160 @@ def read_result(directory):
     return float(row["period_d"]), row.get("U", ""), row.get("reason", "")
 
 
+# ---- Binaries (--binaries) --------------------------------------------------------------------
+# A binary: a primary of 2 to 5 hours and 0.05 to 0.3 mag (the second harmonic leading), two
+# mutual events an orbit of 12 to 40 hours (at phases 0 and 1/2, the second 0.5 to 1 times as
+# deep as the first, the first 0.04 to 0.15 mag deep), each lasting 5 to 10 % of the orbit,
+# a cosine-bell dip; 6 to 12 nights of 3 to 8 hours over two to four weeks, noise of 0.005 to
+# 0.02 mag, a cadence of 2 to 10 minutes, a zero point of its own for each night. A single object
+# of the same design has no events. With --real both get the effects of real data that concern a
+# second period: errors stated too small, a curve that changes with the aspect, drifts within a
+# night (each to 40 % of the objects, as above). Both run with the import's keywords and SEP.
+BINARY_KEYWORDS = ["DER 2", "DEA 3", "BIM", "DRA", "SEP"]
+
+
+def dip(phase, centre, width):
+    """A cosine bell of full width `width` (fraction of an orbit) at `centre`, 1 at its middle."""
+    x = (phase - centre + 0.5) % 1.0 - 0.5
+    return 0.5 * (1 + math.cos(2 * math.pi * x / width)) if abs(x) < width / 2 else 0.0
+
+
+def draw_binary(rng, binary, real):
+    """(primary, orbit or None, lines, description) of a binary or a single object."""
+    period = rng.uniform(2, 5) / 24
+    harmonics = rng.randint(2, 4)
+    weights = [rng.uniform(0.0, 0.5), 1.0] + [rng.uniform(0.0, 0.6) for _ in range(harmonics - 2)]
+    phases = [rng.uniform(0, 2 * math.pi) for _ in range(harmonics)]
+    samples = curve_samples(weights, phases)
+    amplitude = rng.uniform(0.05, 0.3)
+    scale = amplitude / (max(samples) - min(samples))
+    orbit = rng.uniform(12, 40) / 24
+    depth1 = rng.uniform(0.04, 0.15)
+    depth2 = depth1 * rng.uniform(0.5, 1.0)
+    width = rng.uniform(0.05, 0.10)
+    orbit_epoch = START + rng.uniform(0, orbit)
+    noise = math.exp(rng.uniform(math.log(0.005), math.log(0.02)))
+    nights = rng.randint(6, 12)
+    weeks = rng.uniform(14, 28)
+    days = sorted(rng.sample(range(int(weeks) + 1), nights))
+    lengths = [rng.uniform(3, 8) / 24 for _ in days]
+    cadence = rng.uniform(2, 10) / 1440
+    cadence = max(cadence, sum(lengths) / (MAX_MEASUREMENTS - 8 - 2 * nights))
+    epoch = START + rng.uniform(0, 1)
+    mean = rng.uniform(11, 17)
+    effects = {name: real and rng.random() < REAL_RATES[name] for name in ("errors", "aspect", "drift")}
+    notes = []
+    factors = [1.0] * nights
+    if effects["errors"]:
+        chosen = [night for night in range(nights) if rng.random() < 0.5] or [rng.randrange(nights)]
+        for night in chosen:
+            factors[night] = rng.uniform(2, 5)
+        notes.append("errors")
+    curves = draw_aspect(rng, days, weights, phases) if effects["aspect"] else [(1.0, weights, phases)] * nights
+    if effects["aspect"]:
+        notes.append("aspect")
+    drifts = [draw_drift(rng) for _ in range(nights)] if effects["drift"] else [lambda x: 0.0] * nights
+    if effects["drift"]:
+        notes.append("drift")
+    lines = []
+    for packet, (day, length) in enumerate(zip(days, lengths), start=1):
+        size, night_weights, night_phases = curves[packet - 1]
+        offset = rng.uniform(-0.3, 0.3)
+        begin = t = START + day + rng.uniform(0, 0.3)
+        end = t + length
+        while t < end:
+            phi = (t - epoch) * 2 * math.pi / period
+            curve = sum(w * math.cos((k + 1) * phi + p)
+                        for k, (w, p) in enumerate(zip(night_weights, night_phases)))
+            events = 0.0
+            if binary:
+                phase = (t - orbit_epoch) / orbit
+                events = depth1 * dip(phase, 0.0, width) + depth2 * dip(phase, 0.5, width)
+            magnitude = (mean + offset + scale * size * curve + events
+                         + drifts[packet - 1]((t - begin) / length)
+                         + rng.gauss(0, noise * factors[packet - 1]))
+            lines.append(" 1%2d %15.6f  %6.3f %5.3f" % (packet, t, magnitude, max(noise, 0.001)))
+            t += cadence * rng.uniform(0.8, 1.2)
+    description = "P=%.5f A=%.2f noise=%.3f nights=%d days=%.0f" % (
+        period, amplitude, noise, nights, days[-1] - days[0])
+    if binary:
+        description += " orbit=%.4f events=%.3f/%.3f width=%.2f" % (orbit, depth1, depth2, width)
+    if notes:
+        description += " " + " ".join(notes)
+    return period, orbit if binary else None, lines, description
+
+
+def write_binaries(folder, count, seed, real):
+    rng = random.Random(seed)
+    objects = []
+    for number in range(1, 2 * count + 1):
+        binary = number <= count
+        period, orbit, lines, description = draw_binary(rng, binary, real)
+        objects.append((number, period, orbit, description))
+        directory = os.path.join(folder, "binaries", "%04d" % number)
+        os.makedirs(directory)
+        with open(os.path.join(directory, "palvenor.obs"), "w", encoding="ascii", newline="\r\n") as f:
+            f.write("NOM Objet %d\nFIS o%04d\n" % (number, number))
+            for keyword in BINARY_KEYWORDS:
+                f.write(keyword + "\n")
+            f.write("MES Observateur\n")
+            f.write("\n".join(lines) + "\n")
+    return objects
+
+
+def read_second(directory):
+    """(period, second period or None) of the object's row."""
+    path = os.path.join(directory, "palvenor.csv")
+    if not os.path.exists(path):
+        return None, None
+    with open(path, encoding="utf-8", newline="") as f:
+        rows = list(csv.DictReader(f))
+    if not rows or not rows[-1].get("period_d"):
+        return None, None
+    row = rows[-1]
+    second = float(row["second_period_d"]) if row.get("second_period_d") else None
+    return float(row["period_d"]), second
+
+
+def near(found, wanted, within):
+    return found is not None and abs(found - wanted) <= within * wanted
+
+
+def binaries_main(args, palvenor, folder):
+    objects = write_binaries(folder, args.objects, args.seed, args.real)
+    with open(os.path.join(folder, "true_periods.txt"), "w") as f:
+        for number, period, orbit, description in objects:
+            f.write("%04d %.7f %s %s\n" % (number, period, "%.6f" % orbit if orbit else "-", description))
+    directories = [os.path.join(folder, "binaries", "%04d" % n) for n, _, _, _ in objects]
+    command = ["parallel", "-j", str(args.jobs), "--halt", "never",
+               "cd {} && " + palvenor + " 1 /AUTO /CSV > report.log 2>&1", ":::"] + directories
+    subprocess.run(command, check=False)
+    counts = {"binary": [0, 0, 0, 0], "single": [0, 0, 0, 0]}  # objects, primary right, orbit, second named
+    misses = []
+    for number, period, orbit, description in objects:
+        found, second = read_second(os.path.join(folder, "binaries", "%04d" % number))
+        kind = "binary" if orbit else "single"
+        c = counts[kind]
+        c[0] += 1
+        c[1] += near(found, period, RIGHT_WITHIN)
+        if orbit:
+            c[2] += near(second, orbit, 0.02) or near(second, orbit / 2, 0.02)
+        c[3] += second is not None
+        if args.list and ((orbit and not (near(second, orbit, 0.02) or near(second, orbit / 2, 0.02)))
+                          or (not orbit and second is not None) or not near(found, period, RIGHT_WITHIN)):
+            misses.append("%04d %s found %s second %s  %s" % (number, kind, found, second, description))
+    print("%d binaries and %d single objects, seed %d%s" % (args.objects, args.objects, args.seed,
+                                                             ", real-data effects" if args.real else ""))
+    print("%-7s %7s %14s %14s %14s" % ("objects", "count", "primary right", "orbit or half", "second named"))
+    for kind in ("binary", "single"):
+        c = counts[kind]
+        orbit_text = "%5d %5.1f %%" % (c[2], 100.0 * c[2] / c[0]) if kind == "binary" else ""
+        print("%-7s %7d %6d %5.1f %% %14s %6d %5.1f %%" % (kind, c[0], c[1], 100.0 * c[1] / c[0], orbit_text,
+                                                       c[3], 100.0 * c[3] / c[0]))
+    for line in misses:
+        print(line)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--palvenor", default="build/palvenor")
@@ -237,6 +391,9 @@ def main():
     parser.add_argument("--real", action="store_true",
                         help="also draw what real data do: misstated errors, aspect, drifts, "
                              "apparitions, single-maximum curves")
+    parser.add_argument("--binaries", action="store_true",
+                        help="binaries and single objects of the same design, with SEP: how often "
+                             "the primary and the orbit are found and a second period is named")
     args = parser.parse_args()
     if shutil.which("parallel") is None:
         sys.exit("GNU parallel is missing (tools/install-dependencies installs it)")
@@ -244,6 +401,11 @@ def main():
     folder = args.keep or tempfile.mkdtemp(prefix="honesty-")
     if args.keep:
         shutil.rmtree(folder, ignore_errors=True)
+    if args.binaries:
+        binaries_main(args, palvenor, folder)
+        if not args.keep:
+            shutil.rmtree(folder, ignore_errors=True)
+        return
     objects = write_objects(folder, args.objects, args.seed, args.any_shape, args.real)
     with open(os.path.join(folder, "true_periods.txt"), "w") as f:
         for number, period, description in objects:
