@@ -9,7 +9,7 @@ struct SecondPeriodOutcome {
   SecondPeriodResult result;    // what the search found
   double firstPeriod = 0;       // the first period the search started from (days)
   // The first period is the orbit's: it is at least the lower end of the orbit range, its curve
-  // has narrow dips, and the second period, shorter, has a smooth curve: the rotation.
+  // has narrow dips, and the second period is shorter: the rotation.
   bool firstIsOrbit = false;
   // The first period scanned again near itself on the measurements less the second curve, and
   // the same scan without taking the second curve away; `firstMoved` when the two differ by more

@@ -64,7 +64,7 @@ static SecondSearch SearchOfTheRun(double first) {
 }
 
 // The first curve with narrow dips: most of its samples near its bright level.
-static bool FirstCurveHasDips(double) {
+static bool FirstCurveHasDips() {
   double values[kFirstCurveSamples];
   for (int j = 0; j < kFirstCurveSamples; ++j) values[j] = ModelAt(kTwoPi * j / kFirstCurveSamples).value;
   return LooksLikeEvents(values, kFirstCurveSamples);
@@ -113,9 +113,10 @@ void SearchSecondPeriodOfTheRun() {
   if (!(outcome.firstPeriod > 0)) return;
   outcome.result = SearchSecondPeriod(FirstResiduals(outcome.firstPeriod), SearchOfTheRun(outcome.firstPeriod));
   if (!outcome.result.named) return;
+  // A binary whose events took the first place: the rotation, shorter, comes second (its own
+  // curve may look like events in the bins, as a primary's narrow minima do).
   outcome.firstIsOrbit = outcome.result.period < outcome.firstPeriod &&
-                         outcome.result.kind == SecondKind::kFourier &&
-                         outcome.firstPeriod >= kSecondMinDefault && FirstCurveHasDips(outcome.firstPeriod);
+                         outcome.firstPeriod >= kSecondMinDefault && FirstCurveHasDips();
   FirstPeriodAgain(outcome);
 }
 
