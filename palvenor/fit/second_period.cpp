@@ -137,7 +137,11 @@ double BinnedGain(const std::vector<ResidualPoint>& points, double frequency, in
 static std::vector<double> TrialFrequencies(const SecondSearch& search, double span) {
   std::vector<double> trials;
   ScanGrid grid;
-  const double used = std::min(span, kLongestSpan);
+  // The span that sets the step, at most kLongestSpan and short enough for kMaxTrials trials: a
+  // coarser grid on long spans and wide ranges keeps the run short (the shuffles use the same
+  // grid, so p stays what it says).
+  const double width = 1 / search.tMin - 1 / search.tMax;
+  const double used = std::min({span, kLongestSpan, kMaxTrials / (2.0 * kPhaseBins * width)});
   if (!MakeScanGrid(search.tMin, search.tMax, 2.0 * kPhaseBins, used, grid)) return trials;
   const double f1 = 1 / search.firstPeriod;
   const double near = 0.5 / used;

@@ -37,6 +37,7 @@ inline constexpr int kPhaseBins = 24;                  // bins of a turn of the 
 inline constexpr double kSecondLevel = 0.005;          // p at or below which a period is named
 inline constexpr int kMaxShuffles = 199;               // shuffles of the nights at most
 inline constexpr double kLongestSpan = 60;             // days of the span that set the grid step
+inline constexpr int kMaxTrials = 6000;                // trials of the grid at most
 inline constexpr int kSecondFourierDegree = 2;         // degree of the smooth second curve
 // Differential photometry reproduces at best about 0.01 mag from night to night: a second curve
 // of less cannot be told from the errors of the nights' zero points and is not named.
