@@ -31,7 +31,11 @@ The measurements stay within the 768 of an object and the nights within the 15 p
 plain objects (without --real) are drawn exactly as before for the same seed.
 
     python3 bench/honesty.py [--palvenor build/palvenor] [--objects 500] [--seed 1] [--jobs N]
-                             [--keep DIR] [--list] [--any-shape] [--real]
+                             [--keep DIR] [--list] [--any-shape] [--real] [--binaries]
+
+With --binaries, `--objects` binaries and as many single objects of the same design (see the
+section "Binaries" below) go through the program with SEP, and the table counts how often the
+primary is right, the orbit or its half named (within 2 %), and a second period named at all.
 """
 import argparse
 import csv
@@ -233,6 +237,8 @@ def read_result(directory):
 # of the same design has no events. With --real both get the effects of real data that concern a
 # second period: errors stated too small, a curve that changes with the aspect, drifts within a
 # night (each to 40 % of the objects, as above). Both run with the import's keywords and SEP.
+# The row "seen" counts the binaries of which one event at least had its middle measured in two
+# nights or more: a period of events seen once cannot be told from a night's own dip.
 BINARY_KEYWORDS = ["DER 2", "DEA 3", "BIM", "DRA", "SEP"]
 
 
@@ -280,6 +286,7 @@ def draw_binary(rng, binary, real):
     if effects["drift"]:
         notes.append("drift")
     lines = []
+    seen = [set(), set()]  # the nights that saw the middle of each event
     for packet, (day, length) in enumerate(zip(days, lengths), start=1):
         size, night_weights, night_phases = curves[packet - 1]
         offset = rng.uniform(-0.3, 0.3)
@@ -293,6 +300,9 @@ def draw_binary(rng, binary, real):
             if binary:
                 phase = (t - orbit_epoch) / orbit
                 events = depth1 * dip(phase, 0.0, width) + depth2 * dip(phase, 0.5, width)
+                for event, centre in enumerate((0.0, 0.5)):
+                    if dip(phase, centre, width) > 0.5:
+                        seen[event].add(packet)
             magnitude = (mean + offset + scale * size * curve + events
                          + drifts[packet - 1]((t - begin) / length)
                          + rng.gauss(0, noise * factors[packet - 1]))
@@ -301,7 +311,8 @@ def draw_binary(rng, binary, real):
     description = "P=%.5f A=%.2f noise=%.3f nights=%d days=%.0f" % (
         period, amplitude, noise, nights, days[-1] - days[0])
     if binary:
-        description += " orbit=%.4f events=%.3f/%.3f width=%.2f" % (orbit, depth1, depth2, width)
+        description += " orbit=%.4f events=%.3f/%.3f width=%.2f seen=%d/%d" % (
+            orbit, depth1, depth2, width, len(seen[0]), len(seen[1]))
     if notes:
         description += " " + " ".join(notes)
     return period, orbit if binary else None, lines, description
@@ -352,26 +363,30 @@ def binaries_main(args, palvenor, folder):
     command = ["parallel", "-j", str(args.jobs), "--halt", "never",
                "cd {} && " + palvenor + " 1 /AUTO /CSV > report.log 2>&1", ":::"] + directories
     subprocess.run(command, check=False)
-    counts = {"binary": [0, 0, 0, 0], "single": [0, 0, 0, 0]}  # objects, primary right, orbit, second named
+    counts = {"binary": [0, 0, 0, 0], "single": [0, 0, 0, 0],  # objects, primary right, orbit, second named
+              "seen": [0, 0, 0, 0]}  # binaries with an event seen in two nights or more
     misses = []
     for number, period, orbit, description in objects:
         found, second = read_second(os.path.join(folder, "binaries", "%04d" % number))
         kind = "binary" if orbit else "single"
-        c = counts[kind]
-        c[0] += 1
-        c[1] += near(found, period, RIGHT_WITHIN)
-        if orbit:
-            c[2] += near(second, orbit, 0.02) or near(second, orbit / 2, 0.02)
-        c[3] += second is not None
+        seen = orbit and max(int(x) for x in description.split("seen=")[1].split()[0].split("/")) >= 2
+        for c in [counts[kind]] + ([counts["seen"]] if seen else []):
+            c[0] += 1
+            c[1] += near(found, period, RIGHT_WITHIN)
+            if orbit:
+                c[2] += near(second, orbit, 0.02) or near(second, orbit / 2, 0.02)
+            c[3] += second is not None
         if args.list and ((orbit and not (near(second, orbit, 0.02) or near(second, orbit / 2, 0.02)))
                           or (not orbit and second is not None) or not near(found, period, RIGHT_WITHIN)):
             misses.append("%04d %s found %s second %s  %s" % (number, kind, found, second, description))
     print("%d binaries and %d single objects, seed %d%s" % (args.objects, args.objects, args.seed,
                                                              ", real-data effects" if args.real else ""))
     print("%-7s %7s %14s %14s %14s" % ("objects", "count", "primary right", "orbit or half", "second named"))
-    for kind in ("binary", "single"):
+    for kind in ("binary", "seen", "single"):
         c = counts[kind]
-        orbit_text = "%5d %5.1f %%" % (c[2], 100.0 * c[2] / c[0]) if kind == "binary" else ""
+        if not c[0]:
+            continue
+        orbit_text = "%5d %5.1f %%" % (c[2], 100.0 * c[2] / c[0]) if kind != "single" else ""
         print("%-7s %7d %6d %5.1f %% %14s %6d %5.1f %%" % (kind, c[0], c[1], 100.0 * c[1] / c[0], orbit_text,
                                                        c[3], 100.0 * c[3] / c[0]))
     for line in misses:

@@ -2,6 +2,7 @@
 // means near a bright level, faint in a few bins), and its amplitude.
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "palvenor/fit/fit_records.h"
@@ -27,9 +28,8 @@ static double FourierPeakToPeak(const std::vector<ResidualPoint>& points, const 
     row.weight = static_cast<float>(points[i].weight);
   }
   CoefficientTable table;
-  CovarianceMatrix* covariance = new CovarianceMatrix;
+  const auto covariance = std::make_unique<CovarianceMatrix>();
   SolveNormalEquations(rows.data(), static_cast<int>(points.size()), n, table, *covariance);
-  delete covariance;
   double low = 1e300, high = -1e300;
   for (int j = 0; j < kCurveSteps; ++j) {
     const double phi = kTwoPi * j / kCurveSteps;
