@@ -23,6 +23,9 @@ inline constexpr double kTwoPi = 6.283185307179586;
 inline constexpr double kFirstAgainWidth = 0.01;  // the first period scanned again within 1 %
 inline constexpr double kFirstAgainFineness = 20;
 inline constexpr int kFirstCurveSamples = 72;      // samples of the first curve for its shape
+// The primaries of binaries rotate near the spin barrier of rubble piles (about 2.2 hours) and
+// not faster: the rotation searched after an orbit found first is 2 hours or longer.
+inline constexpr double kShortestPrimary = 2.0 / 24;  // days
 
 static double FirstPeriod() {
   return coefficientTable.entry[PeriodEntry(CurrentFitModel().packets, objectInfo.fitDegree)].value;
@@ -48,7 +51,8 @@ static std::vector<ResidualPoint> FirstResiduals(double period) {
 }
 
 // The range asked for, else the orbit range; a first period within the orbit range may be the
-// orbit's itself, and the range then reaches down to the lower end of the first scan's range.
+// orbit's itself, and the range then reaches down to the lower end of the first scan's range,
+// but not below kShortestPrimary.
 static SecondSearch SearchOfTheRun(double first) {
   SecondSearch search;
   search.firstPeriod = first;
@@ -58,7 +62,7 @@ static SecondSearch SearchOfTheRun(double first) {
     return search;
   }
   if (first >= search.tMin && scanOutcome.ran && scanOutcome.grid.tMin < search.tMin) {
-    search.tMin = scanOutcome.grid.tMin;
+    search.tMin = std::max(scanOutcome.grid.tMin, kShortestPrimary);
   }
   return search;
 }
