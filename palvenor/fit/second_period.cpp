@@ -11,7 +11,7 @@
 
 // ---- Nights -----------------------------------------------------------------------------------
 
-int GroupNights(std::vector<ResidualPoint>& points) {
+int GroupNights(std::vector<ResidualPoint>& points, int* separate) {
   std::vector<int> order(points.size());
   for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
   std::sort(order.begin(), order.end(),
@@ -23,6 +23,7 @@ int GroupNights(std::vector<ResidualPoint>& points) {
     if (points[order[k]].time - points[order[k - 1]].time > kNightGap) ++current;
     cluster[order[k]] = current;
   }
+  if (separate) *separate = points.empty() ? 0 : current + 1;
   std::vector<int> night((current + 1) * 16, -1);
   int nights = 0;
   for (size_t k = 0; k < order.size(); ++k) {
@@ -265,9 +266,10 @@ SecondPeriodResult SearchSecondPeriod(std::vector<ResidualPoint> points, const S
     result.why = "trop peu de mesures";
     return result;
   }
-  const int nights = GroupNights(points);
+  int separate = 0;
+  const int nights = GroupNights(points, &separate);
   result.nights = nights;
-  if (nights < 2) {
+  if (separate < 2) {
     result.why = "une seule nuit";
     return result;
   }

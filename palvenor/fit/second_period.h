@@ -83,8 +83,9 @@ struct SecondPeriodResult {
 };
 
 // Nights: a new night for a new packet or after a gap of more than kNightGap; points of one
-// packet on one night share a night. Sets each point's `night`, returns the count of nights.
-int GroupNights(std::vector<ResidualPoint>& points);
+// packet on one night share a night. Sets each point's `night`, returns the count of nights, and
+// in `separate` the count of times of night apart (packets of one night counted once).
+int GroupNights(std::vector<ResidualPoint>& points, int* separate = nullptr);
 
 // Takes each night's weighted mean out of its residuals.
 void RemoveNightMeans(std::vector<ResidualPoint>& points, int nights);

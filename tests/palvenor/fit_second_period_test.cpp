@@ -19,17 +19,20 @@ TEST(SecondPeriodNights, ANewPacketOrAGapStartsANight) {
   struct Case {
     std::vector<std::pair<double, int>> points;  // time, packet
     int nights;
+    int separate;  // times of night apart
   };
   const Case cases[] = {
-      {{{0.0, 1}, {0.1, 1}, {0.2, 1}}, 1},
-      {{{0.0, 1}, {0.1, 1}, {1.0, 1}}, 2},             // a gap of a day
-      {{{0.0, 1}, {0.1, 2}, {0.2, 1}}, 2},             // two packets the same night
-      {{{1.0, 1}, {0.0, 1}, {1.1, 1}, {0.1, 1}}, 2},   // not in time order
+      {{{0.0, 1}, {0.1, 1}, {0.2, 1}}, 1, 1},
+      {{{0.0, 1}, {0.1, 1}, {1.0, 1}}, 2, 2},             // a gap of a day
+      {{{0.0, 1}, {0.1, 2}, {0.2, 1}}, 2, 1},             // two packets the same night
+      {{{1.0, 1}, {0.0, 1}, {1.1, 1}, {0.1, 1}}, 2, 2},   // not in time order
   };
   for (const Case& c : cases) {
     std::vector<ResidualPoint> points;
     for (const auto& [time, packet] : c.points) points.push_back({time, 0, 1, packet, 0});
-    EXPECT_EQ(GroupNights(points), c.nights);
+    int separate = 0;
+    EXPECT_EQ(GroupNights(points, &separate), c.nights);
+    EXPECT_EQ(separate, c.separate);
   }
 }
 
@@ -99,10 +102,11 @@ TEST(SecondPeriodSearch, DriftsAndZeroPointsOfSingleObjectsNameNothing) {
   EXPECT_EQ(named, 0);
 }
 
+// One night is not searched, even in two packets (two observers).
 TEST(SecondPeriodSearch, OneNightIsNotSearched) {
   std::vector<ResidualPoint> points = Residuals(0.1, 0, 0.01, 3);
-  for (ResidualPoint& point : points) point.packet = 1;
   points.resize(60);  // the first night only
+  for (size_t i = 0; i < points.size(); ++i) points[i].packet = 1 + static_cast<int>(i % 2);
   SecondSearch search;
   search.firstPeriod = 0.13;
   const SecondPeriodResult r = SearchSecondPeriod(points, search);
