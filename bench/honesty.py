@@ -237,7 +237,8 @@ def read_result(directory):
 # of the same design has no events. With --real both get the effects of real data that concern a
 # second period: errors stated too small, a curve that changes with the aspect, drifts within a
 # night (each to 40 % of the objects, as above). Both run with the import's keywords and SEP.
-# The row "seen" counts the binaries of which one event at least had its middle measured in two
+# The column "or rotation" counts the primary right as the first period or as the second named
+# the rotation (the orbit's events found first). The row "seen" counts the binaries of which one event at least had its middle measured in two
 # nights or more: a period of events seen once cannot be told from a night's own dip.
 BINARY_KEYWORDS = ["DER 2", "DEA 3", "BIM", "DRA", "SEP"]
 
@@ -337,17 +338,17 @@ def write_binaries(folder, count, seed, real):
 
 
 def read_second(directory):
-    """(period, second period or None) of the object's row."""
+    """(period, second period or None, whether the second is named the rotation) of the row."""
     path = os.path.join(directory, "palvenor.csv")
     if not os.path.exists(path):
-        return None, None
+        return None, None, False
     with open(path, encoding="utf-8", newline="") as f:
         rows = list(csv.DictReader(f))
     if not rows or not rows[-1].get("period_d"):
-        return None, None
+        return None, None, False
     row = rows[-1]
     second = float(row["second_period_d"]) if row.get("second_period_d") else None
-    return float(row["period_d"]), second
+    return float(row["period_d"]), second, row.get("second_role") == "rotation"
 
 
 def near(found, wanted, within):
@@ -363,11 +364,12 @@ def binaries_main(args, palvenor, folder):
     command = ["parallel", "-j", str(args.jobs), "--halt", "never",
                "cd {} && " + palvenor + " 1 /AUTO /CSV > report.log 2>&1", ":::"] + directories
     subprocess.run(command, check=False)
-    counts = {"binary": [0, 0, 0, 0], "single": [0, 0, 0, 0],  # objects, primary right, orbit, second named
-              "seen": [0, 0, 0, 0]}  # binaries with an event seen in two nights or more
+    # objects, primary right, orbit, second named, primary right first or named the rotation
+    counts = {"binary": [0, 0, 0, 0, 0], "single": [0, 0, 0, 0, 0],
+              "seen": [0, 0, 0, 0, 0]}  # binaries with an event seen in two nights or more
     misses = []
     for number, period, orbit, description in objects:
-        found, second = read_second(os.path.join(folder, "binaries", "%04d" % number))
+        found, second, rotation = read_second(os.path.join(folder, "binaries", "%04d" % number))
         kind = "binary" if orbit else "single"
         seen = orbit and max(int(x) for x in description.split("seen=")[1].split()[0].split("/")) >= 2
         for c in [counts[kind]] + ([counts["seen"]] if seen else []):
@@ -376,19 +378,22 @@ def binaries_main(args, palvenor, folder):
             if orbit:
                 c[2] += near(second, orbit, 0.02) or near(second, orbit / 2, 0.02)
             c[3] += second is not None
+            c[4] += near(found, period, RIGHT_WITHIN) or (rotation and near(second, period, RIGHT_WITHIN))
         if args.list and ((orbit and not (near(second, orbit, 0.02) or near(second, orbit / 2, 0.02)))
                           or (not orbit and second is not None) or not near(found, period, RIGHT_WITHIN)):
             misses.append("%04d %s found %s second %s  %s" % (number, kind, found, second, description))
     print("%d binaries and %d single objects, seed %d%s" % (args.objects, args.objects, args.seed,
                                                              ", real-data effects" if args.real else ""))
-    print("%-7s %7s %14s %14s %14s" % ("objects", "count", "primary right", "orbit or half", "second named"))
+    print("%-7s %7s %14s %14s %14s %14s" % ("objects", "count", "primary right", "orbit or half",
+                                             "second named", "or rotation"))
     for kind in ("binary", "seen", "single"):
         c = counts[kind]
         if not c[0]:
             continue
         orbit_text = "%5d %5.1f %%" % (c[2], 100.0 * c[2] / c[0]) if kind != "single" else ""
-        print("%-7s %7d %6d %5.1f %% %14s %6d %5.1f %%" % (kind, c[0], c[1], 100.0 * c[1] / c[0], orbit_text,
-                                                       c[3], 100.0 * c[3] / c[0]))
+        print("%-7s %7d %6d %5.1f %% %14s %6d %5.1f %% %6d %5.1f %%" % (
+            kind, c[0], c[1], 100.0 * c[1] / c[0], orbit_text, c[3], 100.0 * c[3] / c[0],
+            c[4], 100.0 * c[4] / c[0]))
     for line in misses:
         print(line)
 
