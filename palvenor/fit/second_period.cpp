@@ -51,6 +51,8 @@ void RemoveNightMeans(std::vector<ResidualPoint>& points, int nights) {
 
 // Sums of weight and weighted residual per night in 2 x kPhaseBins half-bins of the fold at a
 // trial frequency, and of all nights.
+inline constexpr int kMaxNights = 512;
+
 struct HalfBins {
   int nights = 0;
   std::vector<double> w, s;  // night n, half-bin k at n * 2B + k
@@ -84,13 +86,14 @@ static void Fold(const std::vector<ResidualPoint>& points, double epoch, double 
 }
 
 // The gain of the bins that start at half-bin `offset` (0 or 1), each night predicted by the
-// bin means of the other nights: the sum over nights and bins of 2 m S - m^2 W, with S and W the
-// night's sums in the bin and m the other nights' mean there (nothing where they have none),
-// the chi-square the prediction takes away from the night. Structure within one night gains
-// nothing; only a curve kept from night to night does, and a night it does not fit loses.
+// bin means of the other nights: a night gains the sum over its bins of 2 m S - m^2 W, with S and
+// W its sums in the bin and m the other nights' mean there (nothing where they have none); the
+// gain of the trial is the sum over the nights of the square root of each night's gain above 0.
+// Structure within one night gains nothing; only a curve kept from night to night does, and
+// the root makes many nights that agree count for more than two strong nights that happen to.
 static double GainAt(const HalfBins& bins, int offset) {
   constexpr int kHalves = 2 * kPhaseBins;
-  double gain = 0;
+  double nightGain[kMaxNights] = {};
   for (int b = 0; b < kPhaseBins; ++b) {
     const int k0 = (2 * b + offset) % kHalves, k1 = (2 * b + offset + 1) % kHalves;
     const double w = bins.totalW[k0] + bins.totalW[k1], s = bins.totalS[k0] + bins.totalS[k1];
@@ -101,9 +104,11 @@ static double GainAt(const HalfBins& bins, int offset) {
       const double ow = w - nw;
       if (!(ow > 0)) continue;
       const double m = (s - ns) / ow;
-      gain += 2 * m * ns - m * m * nw;
+      nightGain[n % kMaxNights] += 2 * m * ns - m * m * nw;
     }
   }
+  double gain = 0;
+  for (int n = 0; n < std::min(bins.nights, kMaxNights); ++n) gain += std::sqrt(std::max(nightGain[n], 0.0));
   return gain;
 }
 

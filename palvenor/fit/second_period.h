@@ -6,10 +6,10 @@
 // weighted mean is taken away, so that errors of a night's zero point cannot make a long period.
 // At each trial period of the range (evenly spaced in frequency) the residuals are folded into
 // kPhaseBins bins, at two offsets half a bin apart, and each night is predicted by the bin
-// means of the other nights: the gain of the trial adds up the weighted chi-square each night's
-// prediction takes away (or adds). The bins hold a smooth curve and dips of a few per cent of a
-// turn alike, which a Fourier series of low degree does not; what lies within one night alone
-// gains nothing.
+// means of the other nights: the gain of the trial adds up, over the nights, the root of the
+// weighted chi-square each night's prediction takes away (when it takes some). The bins hold a
+// smooth curve and dips of a few per cent of a turn alike, which a Fourier series of low degree
+// does not; what lies within one night alone gains nothing.
 //
 // How sure: residuals of real single objects are not white (drifts within a night, correlated
 // noise, a first curve that changes with the aspect), so the gain is judged against the same
