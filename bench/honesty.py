@@ -36,7 +36,11 @@ The measurements stay within the 768 of an object and the nights within the 15 p
 plain objects (without --real) are drawn exactly as before for the same seed.
 
     python3 bench/honesty.py [--palvenor build/palvenor] [--objects 500] [--seed 1] [--jobs N]
-                             [--keep DIR] [--list] [--any-shape] [--real]
+                             [--keep DIR] [--list] [--any-shape] [--real] [--binaries]
+
+With --binaries, `--objects` binaries and as many single objects of the same design (see the
+section "Binaries" below) go through the program with SEP, and the table counts how often the
+primary is right, the orbit or its half named (within 2 %), and a second period named at all.
 """
 import argparse
 import csv
@@ -257,6 +261,176 @@ def read_result(directory):
     return float(row["period_d"]), row.get("U", ""), row.get("reason", "")
 
 
+# ---- Binaries (--binaries) --------------------------------------------------------------------
+# A binary: a primary of 2 to 5 hours and 0.05 to 0.3 mag (the second harmonic leading), two
+# mutual events an orbit of 12 to 40 hours (at phases 0 and 1/2, the second 0.5 to 1 times as
+# deep as the first, the first 0.04 to 0.15 mag deep), each lasting 5 to 10 % of the orbit,
+# a cosine-bell dip; 6 to 12 nights of 3 to 8 hours over two to four weeks, noise of 0.005 to
+# 0.02 mag, a cadence of 2 to 10 minutes, a zero point of its own for each night. A single object
+# of the same design has no events. With --real both get the effects of real data that concern a
+# second period: errors stated too small, a curve that changes with the aspect, drifts within a
+# night (each to 40 % of the objects, as above). Both run with the import's keywords and SEP.
+# The column "or rotation" counts the primary right as the first period or as the second named
+# the rotation (the orbit's events found first). The row "seen" counts the binaries of which one event at least had its middle measured in two
+# nights or more: a period of events seen once cannot be told from a night's own dip.
+BINARY_KEYWORDS = ["DER 2", "DEA 3", "BIM", "DRA", "SEP"]
+
+
+def dip(phase, centre, width):
+    """A cosine bell of full width `width` (fraction of an orbit) at `centre`, 1 at its middle."""
+    x = (phase - centre + 0.5) % 1.0 - 0.5
+    return 0.5 * (1 + math.cos(2 * math.pi * x / width)) if abs(x) < width / 2 else 0.0
+
+
+def draw_binary(rng, binary, real):
+    """(primary, orbit or None, lines, description) of a binary or a single object."""
+    period = rng.uniform(2, 5) / 24
+    harmonics = rng.randint(2, 4)
+    weights = [rng.uniform(0.0, 0.5), 1.0] + [rng.uniform(0.0, 0.6) for _ in range(harmonics - 2)]
+    phases = [rng.uniform(0, 2 * math.pi) for _ in range(harmonics)]
+    samples = curve_samples(weights, phases)
+    amplitude = rng.uniform(0.05, 0.3)
+    scale = amplitude / (max(samples) - min(samples))
+    orbit = rng.uniform(12, 40) / 24
+    depth1 = rng.uniform(0.04, 0.15)
+    depth2 = depth1 * rng.uniform(0.5, 1.0)
+    width = rng.uniform(0.05, 0.10)
+    orbit_epoch = START + rng.uniform(0, orbit)
+    noise = math.exp(rng.uniform(math.log(0.005), math.log(0.02)))
+    nights = rng.randint(6, 12)
+    weeks = rng.uniform(14, 28)
+    days = sorted(rng.sample(range(int(weeks) + 1), nights))
+    lengths = [rng.uniform(3, 8) / 24 for _ in days]
+    cadence = rng.uniform(2, 10) / 1440
+    cadence = max(cadence, sum(lengths) / (MAX_MEASUREMENTS - 8 - 2 * nights))
+    epoch = START + rng.uniform(0, 1)
+    mean = rng.uniform(11, 17)
+    effects = {name: real and rng.random() < REAL_RATES[name] for name in ("errors", "aspect", "drift")}
+    notes = []
+    factors = [1.0] * nights
+    if effects["errors"]:
+        chosen = [night for night in range(nights) if rng.random() < 0.5] or [rng.randrange(nights)]
+        for night in chosen:
+            factors[night] = rng.uniform(2, 5)
+        notes.append("errors")
+    curves = draw_aspect(rng, days, weights, phases) if effects["aspect"] else [(1.0, weights, phases)] * nights
+    if effects["aspect"]:
+        notes.append("aspect")
+    drifts = [draw_drift(rng) for _ in range(nights)] if effects["drift"] else [lambda x: 0.0] * nights
+    if effects["drift"]:
+        notes.append("drift")
+    lines = []
+    seen = [set(), set()]  # the nights that saw the middle of each event
+    for packet, (day, length) in enumerate(zip(days, lengths), start=1):
+        size, night_weights, night_phases = curves[packet - 1]
+        offset = rng.uniform(-0.3, 0.3)
+        begin = t = START + day + rng.uniform(0, 0.3)
+        end = t + length
+        while t < end:
+            phi = (t - epoch) * 2 * math.pi / period
+            curve = sum(w * math.cos((k + 1) * phi + p)
+                        for k, (w, p) in enumerate(zip(night_weights, night_phases)))
+            events = 0.0
+            if binary:
+                phase = (t - orbit_epoch) / orbit
+                events = depth1 * dip(phase, 0.0, width) + depth2 * dip(phase, 0.5, width)
+                for event, centre in enumerate((0.0, 0.5)):
+                    if dip(phase, centre, width) > 0.5:
+                        seen[event].add(packet)
+            magnitude = (mean + offset + scale * size * curve + events
+                         + drifts[packet - 1]((t - begin) / length)
+                         + rng.gauss(0, noise * factors[packet - 1]))
+            lines.append(" 1%2d %15.6f  %6.3f %5.3f" % (packet, t, magnitude, max(noise, 0.001)))
+            t += cadence * rng.uniform(0.8, 1.2)
+    description = "P=%.5f A=%.2f noise=%.3f nights=%d days=%.0f" % (
+        period, amplitude, noise, nights, days[-1] - days[0])
+    if binary:
+        description += " orbit=%.4f events=%.3f/%.3f width=%.2f seen=%d/%d" % (
+            orbit, depth1, depth2, width, len(seen[0]), len(seen[1]))
+    if notes:
+        description += " " + " ".join(notes)
+    return period, orbit if binary else None, lines, description
+
+
+def write_binaries(folder, count, seed, real):
+    rng = random.Random(seed)
+    objects = []
+    for number in range(1, 2 * count + 1):
+        binary = number <= count
+        period, orbit, lines, description = draw_binary(rng, binary, real)
+        objects.append((number, period, orbit, description))
+        directory = os.path.join(folder, "binaries", "%04d" % number)
+        os.makedirs(directory)
+        with open(os.path.join(directory, "palvenor.obs"), "w", encoding="ascii", newline="\r\n") as f:
+            f.write("NOM Objet %d\nFIS o%04d\n" % (number, number))
+            for keyword in BINARY_KEYWORDS:
+                f.write(keyword + "\n")
+            f.write("MES Observateur\n")
+            f.write("\n".join(lines) + "\n")
+    return objects
+
+
+def read_second(directory):
+    """(period, second period or None, whether the second is named the rotation) of the row."""
+    path = os.path.join(directory, "palvenor.csv")
+    if not os.path.exists(path):
+        return None, None, False
+    with open(path, encoding="utf-8", newline="") as f:
+        rows = list(csv.DictReader(f))
+    if not rows or not rows[-1].get("period_d"):
+        return None, None, False
+    row = rows[-1]
+    second = float(row["second_period_d"]) if row.get("second_period_d") else None
+    return float(row["period_d"]), second, row.get("second_role") == "rotation"
+
+
+def near(found, wanted, within):
+    return found is not None and abs(found - wanted) <= within * wanted
+
+
+def binaries_main(args, palvenor, folder):
+    objects = write_binaries(folder, args.objects, args.seed, args.real)
+    with open(os.path.join(folder, "true_periods.txt"), "w") as f:
+        for number, period, orbit, description in objects:
+            f.write("%04d %.7f %s %s\n" % (number, period, "%.6f" % orbit if orbit else "-", description))
+    directories = [os.path.join(folder, "binaries", "%04d" % n) for n, _, _, _ in objects]
+    command = ["parallel", "-j", str(args.jobs), "--halt", "never",
+               "cd {} && " + palvenor + " 1 /AUTO /CSV > report.log 2>&1", ":::"] + directories
+    subprocess.run(command, check=False)
+    # objects, primary right, orbit, second named, primary right first or named the rotation
+    counts = {"binary": [0, 0, 0, 0, 0], "single": [0, 0, 0, 0, 0],
+              "seen": [0, 0, 0, 0, 0]}  # binaries with an event seen in two nights or more
+    misses = []
+    for number, period, orbit, description in objects:
+        found, second, rotation = read_second(os.path.join(folder, "binaries", "%04d" % number))
+        kind = "binary" if orbit else "single"
+        seen = orbit and max(int(x) for x in description.split("seen=")[1].split()[0].split("/")) >= 2
+        for c in [counts[kind]] + ([counts["seen"]] if seen else []):
+            c[0] += 1
+            c[1] += near(found, period, RIGHT_WITHIN)
+            if orbit:
+                c[2] += near(second, orbit, 0.02) or near(second, orbit / 2, 0.02)
+            c[3] += second is not None
+            c[4] += near(found, period, RIGHT_WITHIN) or (rotation and near(second, period, RIGHT_WITHIN))
+        if args.list and ((orbit and not (near(second, orbit, 0.02) or near(second, orbit / 2, 0.02)))
+                          or (not orbit and second is not None) or not near(found, period, RIGHT_WITHIN)):
+            misses.append("%04d %s found %s second %s  %s" % (number, kind, found, second, description))
+    print("%d binaries and %d single objects, seed %d%s" % (args.objects, args.objects, args.seed,
+                                                             ", real-data effects" if args.real else ""))
+    print("%-7s %7s %14s %14s %14s %14s" % ("objects", "count", "primary right", "orbit or half",
+                                             "second named", "or rotation"))
+    for kind in ("binary", "seen", "single"):
+        c = counts[kind]
+        if not c[0]:
+            continue
+        orbit_text = "%5d %5.1f %%" % (c[2], 100.0 * c[2] / c[0]) if kind != "single" else ""
+        print("%-7s %7d %6d %5.1f %% %14s %6d %5.1f %% %6d %5.1f %%" % (
+            kind, c[0], c[1], 100.0 * c[1] / c[0], orbit_text, c[3], 100.0 * c[3] / c[0],
+            c[4], 100.0 * c[4] / c[0]))
+    for line in misses:
+        print(line)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--palvenor", default="build/palvenor")
@@ -270,6 +444,9 @@ def main():
     parser.add_argument("--real", action="store_true",
                         help="also draw what real data do: misstated errors, aspect, drifts, "
                              "correlated noise, apparitions, single-maximum curves")
+    parser.add_argument("--binaries", action="store_true",
+                        help="binaries and single objects of the same design, with SEP: how often "
+                             "the primary and the orbit are found and a second period is named")
     args = parser.parse_args()
     if shutil.which("parallel") is None:
         sys.exit("GNU parallel is missing (tools/install-dependencies installs it)")
@@ -277,6 +454,11 @@ def main():
     folder = args.keep or tempfile.mkdtemp(prefix="honesty-")
     if args.keep:
         shutil.rmtree(folder, ignore_errors=True)
+    if args.binaries:
+        binaries_main(args, palvenor, folder)
+        if not args.keep:
+            shutil.rmtree(folder, ignore_errors=True)
+        return
     objects = write_objects(folder, args.objects, args.seed, args.any_shape, args.real)
     with open(os.path.join(folder, "true_periods.txt"), "w") as f:
         for number, period, description in objects:

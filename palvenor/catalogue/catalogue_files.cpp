@@ -9,6 +9,7 @@
 #include "palvenor/astro/text.h"
 #include "palvenor/fit/curve_analysis.h"
 #include "palvenor/fit/period_reliability.h"
+#include "palvenor/fit/second_period_outcome.h"
 #include "palvenor/measurements/preparation.h"
 #include "palvenor/shared/console.h"
 #include "palvenor/shared/exit_status.h"
@@ -167,6 +168,10 @@ static void WriteObjectCell(CatalogueFile& f, const ObjectInfo& info,
   }
   Line(f, std::string(kInCell) + "<P>E=" + EpochDateText);
   if (!r.expiryDateText.empty()) Line(f, std::string(kInCell) + "<BR>M=" + r.expiryDateText);
+  if (r.secondPeriod > 0) {
+    Line(f, std::string(kInCell) + "<BR>P2=" + RealToText(r.secondPeriod * 24, 0, 3) + " h" +
+                (r.secondIsRotation ? " (rotation)" : ""));
+  }
   if (HasCoordinates(info) && info.replacementName.empty()) {
     Line(f, std::string(kInCell) + "<P>Asc=" + HtmlHours(info.rightAscension));
     Line(f, std::string(kInCell) + "<BR>Dec=" + HtmlDegrees(info.declination));
@@ -329,6 +334,10 @@ void WriteCatalogueRow() {
   r.expiryDateText = ExpiryDateText;
   r.bisectorTimeText = BisectorTimeText;
   r.reliabilityCode = periodAssessment.code;
+  if (secondPeriodOutcome.result.named) {
+    r.secondPeriod = secondPeriodOutcome.result.period;
+    r.secondIsRotation = secondPeriodOutcome.firstIsOrbit;
+  }
   WriteCatalogueRow(r);
 }
 

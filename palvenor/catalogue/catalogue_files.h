@@ -17,6 +17,8 @@ struct CatalogueRowResults {
   std::string expiryDateText;    // YYYY-MM-DD, "?" or empty
   std::string bisectorTimeText;  // empty unless the bisector was found
   int reliabilityCode = 0;       // U=1..3 beside the period; 0: none
+  double secondPeriod = 0;       // the second period named (days); 0: none
+  bool secondIsRotation = false; // the first period is the orbit's, the second the rotation
 };
 
 // "palvenor.ht" + the decimal text of category c (0..8).

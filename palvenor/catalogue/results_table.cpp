@@ -5,13 +5,14 @@
 #include "palvenor/fit/curve_analysis.h"
 #include "palvenor/fit/fit_records.h"
 #include "palvenor/fit/period_reliability.h"
+#include "palvenor/fit/second_period_outcome.h"
 #include "palvenor/measurements/preparation.h"
 #include "palvenor/shared/cp437.h"
 #include "palvenor/shared/files.h"
 #include "palvenor/shared/records.h"
 
 inline constexpr const char* kRecordEnd = "\r\n";
-inline constexpr int kColumns = 18;
+inline constexpr int kColumns = 18;  // up to the file; the second period's columns follow
 
 std::string CsvField(std::string_view text) {
   // A text that a spreadsheet would take for a formula gets an apostrophe in front.
@@ -60,6 +61,21 @@ static std::string Alternatives(const PeriodAssessment& a) {
   return periods;
 }
 
+// The second period's columns, each after its comma: empty when none was searched; the period
+// empty when none was named.
+static std::string SecondPeriodColumns() {
+  const SecondPeriodOutcome& o = secondPeriodOutcome;
+  const SecondPeriodResult& r = o.result;
+  if (!o.asked || !r.searched) return std::string(6, ',');
+  if (!r.named) return ",,,,," + Number(r.p, 3) + ',';
+  std::string columns = ',' + Number(r.period, 8) + ',' + Number(r.period * 24, 6);
+  columns += ',' + Number(r.amplitude, 4);
+  columns += std::string(",") + (r.kind == SecondKind::kEvents ? "events" : "fourier");
+  columns += ',' + Number(r.p, 3);
+  columns += std::string(",") + (o.firstIsOrbit ? "rotation" : "orbit");
+  return columns;
+}
+
 std::string ResultsTableRow() {
   std::string row = IntToText(runOptions.selectedNumber, 0);
   row += ',' + CsvField(Cp437ToUtf8(PlainName(objectInfo.name)));
@@ -67,7 +83,7 @@ std::string ResultsTableRow() {
   // Without result, every number is empty and the reason is the line that said why.
   if (!fitOutcome.hasResult) {
     return row + std::string(kColumns - 5, ',') + ',' + CsvField(Cp437ToUtf8(noResultReason)) +
-           ',' + CsvField(Cp437ToUtf8(runOptions.observationFile));
+           ',' + CsvField(Cp437ToUtf8(runOptions.observationFile)) + SecondPeriodColumns();
   }
   const CurveAnalysis& c = curveAnalysis;
   const PeriodAssessment& a = periodAssessment;
@@ -86,7 +102,7 @@ std::string ResultsTableRow() {
   row += ',' + Number(c.period * 24, 6);
   row += ',' + CsvField(Cp437ToUtf8(a.reason));
   row += ',' + CsvField(Cp437ToUtf8(runOptions.observationFile));
-  return row;
+  return row + SecondPeriodColumns();
 }
 
 void StartResultsTable() {

@@ -17,10 +17,15 @@ inline constexpr const char* kResultsTableFile = "palvenor.csv";
 
 // The header record's fields, in the order of every row. `object` is the object's number in its
 // observation file and `file` that file, as the run named it (/FICH=): in a batch of converted
-// files, where each file holds one object, the file tells the rows apart.
+// files, where each file holds one object, the file tells the rows apart. The second period's
+// columns (SEP or /SEP) follow: its period in days and hours, its amplitude (peak to peak of a
+// Fourier curve, the depth of the deepest event), its kind ("fourier" or "events"), p, and its
+// role: "orbit", or "rotation" when the first period is the orbit's; all empty without a search,
+// only p without a period named.
 inline constexpr const char* kResultsTableHeader =
     "object,name,stem,epoch_jd,period_d,period_error_d,scatter,amplitude_mag,degree,"
-    "measurements,packets,first_jd,last_jd,U,alternatives_d,period_h,reason,file";
+    "measurements,packets,first_jd,last_jd,U,alternatives_d,period_h,reason,file,"
+    "second_period_d,second_period_h,second_amplitude_mag,second_kind,second_p,second_role";
 
 // One text field of a record, protected from spreadsheets and quoted when it has to be.
 std::string CsvField(std::string_view utf8Text);

@@ -11,7 +11,7 @@
 //
 // Consecutive blocks of the same object (OBJECTNUMBER, else OBJECTNAME) form one object, which
 // opens with "NOM (number) name", its stem ("FIS"), the settings "PER", "DER 2", "DEA 3", "BIM",
-// "DRA", "EXP 1.0", "REM Provisoire", "CAT 1", and the ASC and DEC lines of the first valid OBJECTRA
+// "DRA", "SEP", "EXP 1.0", "REM Provisoire", "CAT 1", and the ASC and DEC lines of the first valid OBJECTRA
 // and OBJECTDEC; the console shows "-> name - stem". The object's blocks are gathered and
 // brought within the reader's 768 measurements and 15 packets by the rules of alcdef_sessions.h
 // (time order, repeated points, the blocks of one night in one magnitude system joined, short

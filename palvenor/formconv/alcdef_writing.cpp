@@ -25,9 +25,10 @@ static constexpr int kMaxSymbol = 15;           // observers told apart by the p
 static constexpr double kErrorFloor = 0.010;
 
 // The settings of a converted ALCDEF object: a search of degree 2 with the fundamental, a fit
-// of degree 3, and BIM, the doubling of a best period whose curve has a single maximum.
+// of degree 3, BIM, the doubling of a best period whose curve has a single maximum, DRA, the
+// search degree chosen by the data, and SEP, the search for a second period (a binary's orbit).
 static constexpr const char* kAlcdefSettings[] = {
-    "PER", "DER 2", "DEA 3", "BIM", "DRA", "EXP 1.0", "REM Provisoire", "CAT 1",
+    "PER", "DER 2", "DEA 3", "BIM", "DRA", "SEP", "EXP 1.0", "REM Provisoire", "CAT 1",
 };
 
 // What writing the objects leaves: the observation-file lines go to `output`, the console

@@ -168,6 +168,23 @@ static void SetPeriod(std::string line) {
   objectInfo.period = static_cast<double>(hours ? value / 24.0L : value);
 }
 
+// SEP alone switches the search for a second period on or off; "SEP a b" switches it on with
+// the range a to b days (a below b, both above 0; another pair leaves the orbit range).
+static void SetSecondPeriod(const std::string& line, ObjectInfo& object) {
+  const std::string rest = line.size() > 4 ? line.substr(4) : std::string();
+  double low = 0, high = 0;
+  char extra = 0;
+  const int read = std::sscanf(rest.c_str(), "%lf %lf %c", &low, &high, &extra);
+  if (read < 1) {
+    object.secondPeriod = !object.secondPeriod;
+    return;
+  }
+  object.secondPeriod = true;
+  const bool range = read >= 2 && low > 0 && high > low && std::isfinite(high);
+  object.secondMin = range ? low : 0;
+  object.secondMax = range ? high : 0;
+}
+
 // A line refused for its date is named after the list of objects.
 static void RefuseDateLine(const std::string& line, ReaderState& state) {
   if (state.impossibleDateLines.size() < kNamedDateLines) state.impossibleDateLines.push_back(line);
@@ -336,6 +353,8 @@ static void HandleObjectLine(const std::string& keyword, const std::string& line
     object.bimodal = !object.bimodal;
   } else if (keyword == "DRA") {
     object.degreeByData = !object.degreeByData;
+  } else if (keyword == "SEP") {
+    SetSecondPeriod(line, object);
   } else if (keyword == "SSP") {
     state.suppressPoints = !state.suppressPoints;
   } else if (keyword == "COU") {

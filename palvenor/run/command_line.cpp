@@ -67,6 +67,7 @@ static const char* const kUsage[] = {
     "  /INCE        graphiques sans barres d'erreur",
     "  /COUL        une plume par observateur",
     "  /EXACT       recherche de p\x82riode sur chaque essai de la grille (pour comparer)",
+    "  /SEP         rechercher une seconde p\x82riode (orbite d'un binaire), comme SEP",
     "  /GIF, /PNG, /SVG   extension des images du catalogue (.png sans option);",
     "               /PNG et /SVG: les images et les vignettes dessin\x82" "es par le programme",
     "  /PDF         un PDF de chaque graphique",
@@ -126,6 +127,7 @@ static bool HandleSwitch(const std::string& folded, RunOptions& options, ObjectI
       {"/TEXT", &RunOptions::plotTexts},         {"/CAJU", &RunOptions::modelCurve},
       {"/INCE", &RunOptions::errorBars},         {"/COUL", &RunOptions::colour},
       {"/CSV", &RunOptions::resultsTable},       {"/EXACT", &RunOptions::exactScan},
+      {"/SEP", &RunOptions::secondPeriod},
   };
   for (const Toggle& toggle : kToggles) {
     if (folded == toggle.name) {

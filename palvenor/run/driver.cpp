@@ -19,6 +19,7 @@
 #include "palvenor/run/end_of_analysis.h"
 #include "palvenor/run/no_result.h"
 #include "palvenor/run/period_questions.h"
+#include "palvenor/run/second_period_step.h"
 #include "palvenor/shared/console.h"
 #include "palvenor/shared/exit_status.h"
 #include "palvenor/shared/records.h"
@@ -56,14 +57,16 @@ static void CreateStore() {
 }
 
 // The analysis of the selected object, from its preparation to its output files; the report
-// ends with how sure the period is. /CSV gives every analysed object a row, with or without
+// ends with how sure the period is, and with the second period when one was asked for. /CSV gives every analysed object a row, with or without
 // a result.
 static void AnalyseObject() {
   PrepareObservations();
   if (MeasurementsAnalysable() && FindPeriodAndFit()) {
+    SearchSecondPeriodOfTheRun();
     WriteAnalysisOutput();
     if (runOptions.conversionScripts) WriteConversionScripts();
     WriteReliabilityReport();
+    WriteSecondPeriodReport();
   }
   DrawRunPictures();
   if (!fitOutcome.hasResult) RaiseExitStatus(kStatusNoResult);

@@ -71,6 +71,9 @@ struct ObjectInfo {
   bool manualOnly = false;       // PMA
   bool bimodal = false;          // BIM: in /AUTO a best period whose curve has one maximum is doubled
   bool degreeByData = false;     // DRA: in /AUTO the scan raises the search degree while the data ask for it
+  bool secondPeriod = false;     // SEP: search a second period in what the first curve leaves
+  double secondMin = 0;          // SEP's range of the second period (days); 0 = the orbit range
+  double secondMax = 0;
 };
 
 // Up to 15 observers; the 15th collects every further one as "Autres personnes".
@@ -109,6 +112,7 @@ struct RunOptions {
   bool conversionScripts = false; // /CONV
   bool resultsTable = false;      // /CSV: append the object's row to palvenor.csv
   bool exactScan = false;         // /EXACT: the period scan computes every trial of its grid
+  bool secondPeriod = false;      // /SEP: search a second period for the object, as SEP does
   bool init = false;              // /INIT
   bool fini = false;              // /FINI
   bool plotTexts = true;          // /TEXT

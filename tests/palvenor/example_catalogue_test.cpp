@@ -205,19 +205,25 @@ TEST_F(ExampleCatalogue, FindsTheTruePeriodsAndAmplitudes) {
 }
 
 // The results table holds a row per object, with the period of the catalogue row, the code of
-// the objects whose period was scanned and none for those whose period was given.
+// the objects whose period was scanned and none for those whose period was given; the second
+// period's six columns at the end are empty (no SEP).
 TEST_F(ExampleCatalogue, ResultsTableHasTheCataloguePeriods) {
   std::ifstream table(dir / "palvenor.csv", std::ios::binary);
   std::string line;
   ASSERT_TRUE(std::getline(table, line));
   EXPECT_EQ(line, "object,name,stem,epoch_jd,period_d,period_error_d,scatter,amplitude_mag,degree,"
-                  "measurements,packets,first_jd,last_jd,U,alternatives_d,period_h,reason,file\r");
+                  "measurements,packets,first_jd,last_jd,U,alternatives_d,period_h,reason,file,"
+                  "second_period_d,second_period_h,second_amplitude_mag,second_kind,second_p,"
+                  "second_role\r");
   for (size_t k = 0; k < truth.size(); ++k) {
     SCOPED_TRACE(truth[k].stem);
     ASSERT_TRUE(std::getline(table, line));
     // The reason holds commas and is quoted; the numbers before it and the file after it do not.
     std::vector<std::string> fields;
     std::string rest = line.substr(0, line.size() - 1);  // without the CR
+    ASSERT_GT(rest.size(), 6u) << line;
+    EXPECT_EQ(rest.substr(rest.size() - 6), ",,,,,,") << line;
+    rest = rest.substr(0, rest.size() - 6);
     ASSERT_NE(rest.rfind(','), std::string::npos) << line;
     const std::string file = rest.substr(rest.rfind(',') + 1);
     rest = rest.substr(0, rest.rfind(','));

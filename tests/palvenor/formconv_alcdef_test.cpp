@@ -22,7 +22,7 @@
 namespace {
 
 const std::string kSettings =
-    "PER\r\nDER 2\r\nDEA 3\r\nBIM\r\nDRA\r\nEXP 1.0\r\nREM Provisoire\r\nCAT 1\r\n";
+    "PER\r\nDER 2\r\nDEA 3\r\nBIM\r\nDRA\r\nSEP\r\nEXP 1.0\r\nREM Provisoire\r\nCAT 1\r\n";
 const std::string kEros = "NOM (433) Eros\r\nFIS 000433\r\n" + kSettings;
 
 // A metadata block of (433) Eros; `extra` holds further KEYWORD=value lines.

@@ -216,17 +216,19 @@ TEST_F(PeriodReliability, ResultsTableReadsBackWithTheReportedPeriod) {
   std::getline(lines, row2);
   std::getline(lines, row3);
   EXPECT_EQ(count, "4") << output;
+  // The second period's six columns follow the file, empty without SEP.
   EXPECT_EQ(header,
-            "18 object|name|stem|epoch_jd|period_d|period_error_d|scatter|amplitude_mag|degree|"
-            "measurements|packets|first_jd|last_jd|U|alternatives_d|period_h|reason|file");
+            "24 object|name|stem|epoch_jd|period_d|period_error_d|scatter|amplitude_mag|degree|"
+            "measurements|packets|first_jd|last_jd|U|alternatives_d|period_h|reason|file|"
+            "second_period_d|second_period_h|second_amplitude_mag|second_kind|second_p|second_role");
   const std::string utf8Name = "12 \"Victoria\", l'\xC3\xA9t\xC3\xA9";
-  EXPECT_EQ(row1.substr(0, 3 + 2 + utf8Name.size() + 8), "18 1|" + utf8Name + "|unique|") << row1;
-  EXPECT_EQ(row1.substr(row1.size() - 13), "|palvenor.obs") << row1;
+  EXPECT_EQ(row1.substr(0, 3 + 2 + utf8Name.size() + 8), "24 1|" + utf8Name + "|unique|") << row1;
+  EXPECT_EQ(row1.substr(row1.size() - 19), "|palvenor.obs||||||") << row1;
   EXPECT_NE(row1.find("|" + ReportedPeriod(first.output) + "|"), std::string::npos) << row1;
   EXPECT_NE(row1.find("|3|"), std::string::npos) << row1;
   EXPECT_NE(row2.find("|" + ReportedPeriod(second.output) + "|"), std::string::npos) << row2;
   EXPECT_NE(row2.find("|2|"), std::string::npos) << row2;
-  EXPECT_EQ(row3, "18 3|Refus|refus||||||||||||||/AUTO pas admis|palvenor.obs") << row3;
+  EXPECT_EQ(row3, "24 3|Refus|refus||||||||||||||/AUTO pas admis|palvenor.obs||||||") << row3;
   // RFC 4180: every record ends with CR LF; the name is quoted with its double quotes doubled.
   const std::string table = ReadFileBytes(dir_ / "palvenor.csv");
   EXPECT_NE(table.find(",\"12 \"\"Victoria\"\", l'\xC3\xA9t\xC3\xA9\",unique,"), std::string::npos);

@@ -18,17 +18,19 @@ const std::string kTool = std::string(SOURCE_DIR) + "/tools/results-page";
 // phase plot of version 2 (letter e) as a PNG picture and no scan picture, a period given (no
 // code) whose name and reason hold what HTML must escape, an object without result, and one whose
 // name and stem start with "+" and "-" (the table protects them from spreadsheets with an
-// apostrophe: the page shows the name and finds the pictures by the stem as they were). The
-// columns are read by their names: this table has them in another order than palvenor.csv, and
-// one more.
+// apostrophe: the page shows the name and finds the pictures by the stem as they were); the first
+// with a second period (the orbit), the second with one that is the rotation. The columns are
+// read by their names: this table has them in another order than palvenor.csv, and one more.
 const char* const kTable =
-    "name,stem,object,U,period_d,period_h,period_error_d,amplitude_mag,reason,extra,file\r\n"
+    "name,stem,object,U,period_d,period_h,period_error_d,amplitude_mag,reason,extra,file,"
+    "second_period_h,second_kind,second_amplitude_mag,second_p,second_role\r\n"
     "(999) Zachia,000999,1,3,0.95270985,22.865036,0.00199632,0.8198,\"autres p\xC3\xA9riodes exclues, "
-    "phase couverte \xC3\xA0 100 %\",x,alcdef/zachia.obs\r\n"
-    "21 Lut\xC3\xA8" "ce,lutece,2,2,0.34024000,8.165760,0.00004000,0.2000,le double ajuste mieux,x,palvenor.obs\r\n"
-    "\"<b>\"\"Eros\"\" & 'co'</b>\",eros,3,,0.21958517,5.270044,,0.9488,<script>alert(1)</script>,x,a&b.obs\r\n"
-    "Plat,plat,1,,,,,,Aucune variation des magnitudes,x,alcdef/plat.obs\r\n"
-    "'+Ast & Co,'-ast_,1,1,0.5,12,0.01,0.1,'-tout,x,alcdef/ast.obs\r\n";
+    "phase couverte \xC3\xA0 100 %\",x,alcdef/zachia.obs,11.175260,events,0.0485,0.005,orbit\r\n"
+    "21 Lut\xC3\xA8" "ce,lutece,2,2,0.34024000,8.165760,0.00004000,0.2000,le double ajuste mieux,x,palvenor.obs,"
+    "3.499100,fourier,0.0753,0.005,rotation\r\n"
+    "\"<b>\"\"Eros\"\" & 'co'</b>\",eros,3,,0.21958517,5.270044,,0.9488,<script>alert(1)</script>,x,a&b.obs,,,,0.250,\r\n"
+    "Plat,plat,1,,,,,,Aucune variation des magnitudes,x,alcdef/plat.obs,,,,,\r\n"
+    "'+Ast & Co,'-ast_,1,1,0.5,12,0.01,0.1,'-tout,x,alcdef/ast.obs,,,,,\r\n";
 
 class ResultsPage : public testing::Test {
  protected:

@@ -1,0 +1,145 @@
+// The search for a second period on residuals made here: the nights, the shape of events, a
+// binary's orbit named, and single objects whose residuals are not white (drifts within a night,
+// zero points of their own, noise) left without one; the SEP keyword.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "palvenor/fit/second_period.h"
+#include "palvenor/measurements/observation_reader.h"
+#include "palvenor/shared/console.h"
+#include "palvenor/shared/records.h"
+#include "synthetic_reports.h"
+
+namespace {
+
+TEST(SecondPeriodNights, ANewPacketOrAGapStartsANight) {
+  struct Case {
+    std::vector<std::pair<double, int>> points;  // time, packet
+    int nights;
+    int separate;  // times of night apart
+  };
+  const Case cases[] = {
+      {{{0.0, 1}, {0.1, 1}, {0.2, 1}}, 1, 1},
+      {{{0.0, 1}, {0.1, 1}, {1.0, 1}}, 2, 2},             // a gap of a day
+      {{{0.0, 1}, {0.1, 2}, {0.2, 1}}, 2, 1},             // two packets the same night
+      {{{1.0, 1}, {0.0, 1}, {1.1, 1}, {0.1, 1}}, 2, 2},   // not in time order
+  };
+  for (const Case& c : cases) {
+    std::vector<ResidualPoint> points;
+    for (const auto& [time, packet] : c.points) points.push_back({time, 0, 1, packet, 0});
+    int separate = 0;
+    EXPECT_EQ(GroupNights(points, &separate), c.nights);
+    EXPECT_EQ(separate, c.separate);
+  }
+}
+
+TEST(SecondPeriodShape, DipsAreEventsASineIsNot) {
+  double dips[24] = {}, sine[24], flat[24] = {};
+  dips[3] = 0.1;
+  dips[4] = 0.05;
+  dips[15] = 0.08;
+  for (int b = 0; b < 24; ++b) sine[b] = 0.05 * std::cos(2 * M_PI * b / 24);
+  EXPECT_TRUE(LooksLikeEvents(dips, 24));
+  EXPECT_FALSE(LooksLikeEvents(sine, 24));
+  EXPECT_FALSE(LooksLikeEvents(flat, 24));
+}
+
+// Residuals of ten nights of seven hours over three weeks, noise `sigma`: with `depth`, two
+// dips an orbit of 26 hours lasting 8 % of it; with `drift`, each night drifts along a line
+// (of either sign, no mean) and has a zero point of its own.
+std::vector<ResidualPoint> Residuals(double depth, double drift, double sigma, uint64_t seed) {
+  Noise noise{seed};
+  const double orbit = 26.0 / 24;
+  const int days[] = {0, 2, 3, 5, 8, 9, 12, 14, 17, 20};
+  std::vector<ResidualPoint> points;
+  int packet = 0;
+  for (int day : days) {
+    ++packet;
+    const double offset = 0.2 * (noise.Uniform() - 0.5);
+    const double slope = drift * (noise.Uniform() < 0.5 ? -1 : 1);
+    for (double t = day + 0.3; t < day + 0.3 + 7.0 / 24; t += 6.0 / 1440) {
+      double r = offset + sigma * noise.Normal() + slope * ((t - day - 0.3) * 24 / 7 - 0.5);
+      for (double centre : {0.0, 0.5}) {
+        double x = std::fmod(t / orbit - centre + 10.5, 1.0) - 0.5;
+        if (std::fabs(x) < 0.04) r += depth * 0.5 * (1 + std::cos(2 * M_PI * x / 0.08));
+      }
+      points.push_back({2460000 + t, r, 1 / (sigma * sigma), packet, 0});
+    }
+  }
+  return points;
+}
+
+TEST(SecondPeriodSearch, TheOrbitOfABinaryIsNamedWithItsEvents) {
+  SecondSearch search;
+  search.firstPeriod = 3.1 / 24;
+  const SecondPeriodResult r = SearchSecondPeriod(Residuals(0.1, 0, 0.01, 7), search);
+  ASSERT_TRUE(r.named) << r.why << " p=" << r.p;
+  const double orbit = 26.0 / 24;
+  const bool orbitOrHalf = std::fabs(r.period - orbit) < 0.01 * orbit ||
+                           std::fabs(r.period - orbit / 2) < 0.01 * orbit / 2;
+  EXPECT_TRUE(orbitOrHalf) << r.period;
+  EXPECT_EQ(r.kind, SecondKind::kEvents);
+  EXPECT_NEAR(r.amplitude, 0.1, 0.04);
+  EXPECT_LE(r.p, kSecondLevel);
+  EXPECT_GE(r.nightsPredicted, 2);
+}
+
+// Drifts within the nights and zero points of their own look like long periods to a search
+// that does not hold the nights apart; none is named, whatever the noise drawn.
+TEST(SecondPeriodSearch, DriftsAndZeroPointsOfSingleObjectsNameNothing) {
+  SecondSearch search;
+  search.firstPeriod = 3.1 / 24;
+  int named = 0;
+  for (uint64_t seed = 1; seed <= 6; ++seed) {
+    const SecondPeriodResult r = SearchSecondPeriod(Residuals(0, 0.04, 0.01, seed), search);
+    EXPECT_TRUE(r.searched);
+    named += r.named;
+    if (r.named) ADD_FAILURE() << "seed " << seed << " named " << r.period << " p=" << r.p;
+  }
+  EXPECT_EQ(named, 0);
+}
+
+// One night is not searched, even in two packets (two observers).
+TEST(SecondPeriodSearch, OneNightIsNotSearched) {
+  std::vector<ResidualPoint> points = Residuals(0.1, 0, 0.01, 3);
+  points.resize(60);  // the first night only
+  for (size_t i = 0; i < points.size(); ++i) points[i].packet = 1 + static_cast<int>(i % 2);
+  SecondSearch search;
+  search.firstPeriod = 0.13;
+  const SecondPeriodResult r = SearchSecondPeriod(points, search);
+  EXPECT_FALSE(r.searched);
+  EXPECT_FALSE(r.why.empty());
+}
+
+TEST(SecondPeriodKeyword, SepSwitchesTheSearchAndMayGiveItsRange) {
+  struct Case {
+    const char* lines;
+    bool on;
+    double low, high;
+  };
+  const Case cases[] = {
+      {"NOM Un\nNOM Deux\nSEP\n", true, 0, 0},
+      {"NOM Un\nNOM Deux\nSEP\nSEP\n", false, 0, 0},
+      {"NOM Un\nNOM Deux\nSEP 0.25 3\n", true, 0.25, 3},
+      {"NOM Un\nNOM Deux\nSEP 3 0.25\n", true, 0, 0},  // not a range: the orbit range
+      {"NOM Un\nSEP\nNOM Deux\n", false, 0, 0},        // another object's line
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lines);
+    ResetRunRecords();
+    CreateObservationStore(observationStore);
+    runOptions.selectedNumber = 2;
+    ConsoleCaptureBegin();
+    ReadObservationText(c.lines);
+    ConsoleCaptureEnd();
+    EXPECT_EQ(objectInfo.secondPeriod, c.on);
+    EXPECT_DOUBLE_EQ(objectInfo.secondMin, c.low);
+    EXPECT_DOUBLE_EQ(objectInfo.secondMax, c.high);
+    ReleaseObservationStore(observationStore);
+  }
+}
+
+}  // namespace
