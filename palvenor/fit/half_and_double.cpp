@@ -154,6 +154,10 @@ HalfAndDouble TestHalfAndDouble(const FitModel& fitted, const ObservationStore& 
   model.shift = 0;
   model.degree = std::clamp(model.degree, 1, kMostHarmonics);
   const HeldOutFolds folds = MakeHeldOutFolds(store);
+  result.unit = folds.unit;
+  result.folds = folds.count;
+  result.nights = folds.nights;
+  result.tooShort = folds.tooShort;
   const PeriodFit atPeriod = FitAtPeriod(model, store, period);
   const PredictionScore predictedAtPeriod = PredictHeldOut(model, store, period, folds);
   result.scatter = ScatterOf(atPeriod);
@@ -172,7 +176,12 @@ HalfAndDouble TestHalfAndDouble(const FitModel& fitted, const ObservationStore& 
         halved.degree > 0 ? ProminentMaxima(halved, atHalf.table, ProminentRise(halved, atHalf, amplitude)) : 0;
     half.probability = NestedFTestProbability(atHalf.sum, atHalf.unknowns, atPeriod.sum,
                                               atPeriod.unknowns, atPeriod.points);
-    if (PredictsBetter(predictedAtPeriod, PredictHeldOut(halved, store, half.period, folds))) {
+    half.prediction = ComparePredictions(predictedAtPeriod, PredictHeldOut(halved, store, half.period, folds));
+    // The halves of P at the same phases of P/2, from the curve at P/2 with a slope per night.
+    half.halves = CompareHalves(store, ResidualsAtPeriod(halved, store, half.period, folds, true), folds,
+                                model.epoch, period);
+    const bool predicted = half.prediction.valid && half.prediction.probability <= kPredictionLevel;
+    if (predicted || half.halves.differ) {
       half.verdict = OtherPeriodVerdict::kExcludedByData;
     } else if (large && half.maxima <= 1) {
       half.verdict = OtherPeriodVerdict::kExcludedByShape;
@@ -193,14 +202,22 @@ HalfAndDouble TestHalfAndDouble(const FitModel& fitted, const ObservationStore& 
                                                atDouble.unknowns, atDouble.points);
     twice.halvesCompared = HalvesObservedShare(store, model.epoch, period) >= kDoubleCoveredShare;
     twice.halvesDiffer = twice.halvesCompared ? HalvesDifference(doubled, atDouble) : 0;
+    twice.prediction = ComparePredictions(PredictHeldOut(doubled, store, twice.period, folds), predictedAtPeriod);
+    // The halves of 2P at the same phases of P, from the curve at P (no slope: a drift makes the
+    // halves differ, never alike).
+    twice.halves = CompareHalves(store, ResidualsAtPeriod(model, store, period, folds, false), folds,
+                                 model.epoch, twice.period);
     // The two periods differ only in whether the halves of the cycle of 2P differ: where they
     // are not observed at the same phases, nothing the double predicts better (a drift over a
     // night) says so.
-    if (twice.halvesCompared &&
-        PredictsBetter(PredictHeldOut(doubled, store, twice.period, folds), predictedAtPeriod)) {
+    // The halves alike against the night-to-night scatter alone (twice.halves.alike) excluded
+    // the double of wrong periods on the archive (curves that change from night to night with
+    // the viewing geometry): it is said on the report, and the bound against the amplitude
+    // decides.
+    const bool alike = twice.halvesDiffer <= kAlikeHalvesShare * std::fabs(amplitude);
+    if (twice.halvesCompared && twice.prediction.valid && twice.prediction.probability <= kPredictionLevel) {
       twice.verdict = OtherPeriodVerdict::kBetter;
-    } else if (result.maxima >= 2 && twice.halvesCompared &&
-               twice.halvesDiffer <= kAlikeHalvesShare * std::fabs(amplitude)) {
+    } else if (result.maxima >= 2 && twice.halvesCompared && alike) {
       twice.verdict = OtherPeriodVerdict::kExcludedByData;
     } else {
       twice.verdict = OtherPeriodVerdict::kOpen;
