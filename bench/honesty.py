@@ -22,6 +22,11 @@ light curves do (the rate is the share of objects that get it):
 - drifts within a night (40 %): every night drifts by 0.01 to 0.05 mag, of either sign, along a
   line from its start to its end or (one night in two) a slow bow from its ends to its middle;
   the drift has no mean over the night, so the night's zero point does not take it away;
+- correlated noise (40 %): on top of the white noise, a first-order autoregressive process of
+  0.01 to 0.02 mag (its standard deviation, one size for the object), correlated by 0.9 from one
+  measurement to the next at the object's cadence and by 0.9^(dt/cadence) across a gap of dt (a
+  process in time, not in the count of measurements); it starts afresh, at its full spread, each
+  night, and the stated errors do not include it;
 - several apparitions (35 %): two to four groups of one to three nights, each group within three
   weeks, the groups 60 to 730 days apart;
 - an albedo-dominated curve (35 %): the first harmonic leads and the curve has one maximum a
@@ -52,7 +57,9 @@ START = 2460000.5
 
 
 # Shares of the objects that get each effect of real data with --real.
-REAL_RATES = {"errors": 0.4, "aspect": 0.4, "drift": 0.4, "apparitions": 0.35, "albedo": 0.35}
+REAL_RATES = {"errors": 0.4, "aspect": 0.4, "drift": 0.4, "apparitions": 0.35, "albedo": 0.35,
+              "correlated": 0.4}
+CORRELATION = 0.9  # of the correlated noise from one measurement to the next at the cadence
 MAX_MEASUREMENTS = 768
 
 
@@ -110,6 +117,26 @@ def draw_drift(rng):
     return lambda x: size * (4 * x * (1 - x) - 2 / 3)
 
 
+def no_correlated_noise(t):
+    return 0.0
+
+
+def draw_correlated_noise(rng, size, cadence):
+    """One night's AR(1) noise of standard deviation size: a function of the time of each
+    measurement, called in the order of the times, correlated by CORRELATION^(dt/cadence)."""
+    state = {"t": None, "value": 0.0}
+
+    def at(t):
+        if state["t"] is None:
+            value = rng.gauss(0, size)
+        else:
+            rho = CORRELATION ** ((t - state["t"]) / cadence)
+            value = rho * state["value"] + math.sqrt(1 - rho * rho) * rng.gauss(0, size)
+        state["t"], state["value"] = t, value
+        return value
+    return at
+
+
 def draw_object(rng, any_shape=False, real=False):
     """The object's true period, its keywords-free measurement lines and a short description."""
     period = math.exp(rng.uniform(math.log(0.08), math.log(1.6)))
@@ -161,6 +188,10 @@ def draw_object(rng, any_shape=False, real=False):
     if effects["drift"]:
         drifts = [draw_drift(rng) for _ in range(nights)]
         notes.append("drift")
+    correlated_size = 0.0
+    if effects["correlated"]:
+        correlated_size = rng.uniform(0.01, 0.02)
+        notes.append("correlated=%.3f" % correlated_size)
     lines = []
     for packet, (day, length) in enumerate(zip(days, lengths), start=1):
         size, night_weights, night_phases = curves[packet - 1]
@@ -170,12 +201,14 @@ def draw_object(rng, any_shape=False, real=False):
         offset = rng.uniform(-0.3, 0.3)
         begin = t = START + day + rng.uniform(0, 0.3)
         end = t + length
+        correlated = (draw_correlated_noise(rng, correlated_size, cadence) if correlated_size
+                      else no_correlated_noise)
         while t < end:
             phi = (t - epoch) * 2 * math.pi / period
             curve = sum(w * math.cos((k + 1) * phi + p)
                         for k, (w, p) in enumerate(zip(night_weights, night_phases)))
             magnitude = (mean + offset + night_scale * curve + drift((t - begin) / length)
-                         + rng.gauss(0, night_noise))
+                         + correlated(t) + rng.gauss(0, night_noise))
             lines.append(" 1%2d %15.6f  %6.3f %5.3f" % (packet, t, magnitude, max(noise, 0.001)))
             t += cadence * rng.uniform(0.8, 1.2)
     assert not real or (len(lines) <= MAX_MEASUREMENTS and nights <= 15), "more than an object holds"
@@ -236,7 +269,7 @@ def main():
                         help="curves of any shape, no harmonic leading (default: the second leads)")
     parser.add_argument("--real", action="store_true",
                         help="also draw what real data do: misstated errors, aspect, drifts, "
-                             "apparitions, single-maximum curves")
+                             "correlated noise, apparitions, single-maximum curves")
     args = parser.parse_args()
     if shutil.which("parallel") is None:
         sys.exit("GNU parallel is missing (tools/install-dependencies installs it)")
