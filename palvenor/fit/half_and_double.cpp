@@ -215,7 +215,18 @@ HalfAndDouble TestHalfAndDouble(const FitModel& fitted, const ObservationStore& 
     // the viewing geometry): it is said on the report, and the bound against the amplitude
     // decides.
     const bool alike = twice.halvesDiffer <= kAlikeHalvesShare * std::fabs(amplitude);
-    if (twice.halvesCompared && twice.prediction.valid && twice.prediction.probability <= kPredictionLevel) {
+    // The double lowers the code where it predicts better, by nights at kPredictionLevel, or by
+    // stretches without slopes by a standard error (the comparison a drift fools, but only
+    // towards the double, which may only lower the code).
+    bool better = twice.prediction.valid && twice.prediction.probability <= kPredictionLevel;
+    if (twice.halvesCompared && !better) {
+      const HeldOutFolds stretches = MakeDriftingFolds(store);
+      const PredictionComparison drifting =
+          ComparePredictions(PredictHeldOut(doubled, store, twice.period, stretches),
+                             PredictHeldOut(model, store, period, stretches));
+      better = drifting.valid && drifting.ranks > kDriftingRanks;
+    }
+    if (twice.halvesCompared && better) {
       twice.verdict = OtherPeriodVerdict::kBetter;
     } else if (result.maxima >= 2 && twice.halvesCompared && alike) {
       twice.verdict = OtherPeriodVerdict::kExcludedByData;

@@ -55,6 +55,9 @@ inline constexpr double kAlikeHalvesShare = 0.35;
 // least (2.5 log10(a/b) = A), and an elongated body shows two maxima per rotation, its
 // projected area repeating every half turn. The report gives a/b for the amplitude found.
 inline constexpr double kBimodalAmplitude = 0.3;
+// The double predicts better by stretches without slopes when the signed-rank statistic exceeds
+// this many standard errors (a one-sided level of 16 %: lenient, as the rule only lowers the code).
+inline constexpr double kDriftingRanks = 1.0;
 // The halves of the double are compared where both are observed in this share of the bins of
 // phase of P.
 inline constexpr double kDoubleCoveredShare = 0.5;

@@ -117,6 +117,8 @@ static void StretchFolds(const ObservationStore& store, HeldOutFolds& folds) {
   for (int k = 0; k < folds.count; ++k) folds.ownZero[k] = foldPoints[k] == packetPoints[foldPacket[k]];
 }
 
+static void OwnSquares(const ObservationStore& store, HeldOutFolds& folds);
+
 HeldOutFolds MakeHeldOutFolds(const ObservationStore& store) {
   HeldOutFolds folds;
   folds.fold.assign(static_cast<std::size_t>(store.count) + 1, -1);
@@ -128,7 +130,22 @@ HeldOutFolds MakeHeldOutFolds(const ObservationStore& store) {
     folds.unit = FoldUnit::kNights;
   } else {
     StretchFolds(store, folds);
+    folds.slopes = true;
   }
+  OwnSquares(store, folds);
+  return folds;
+}
+
+HeldOutFolds MakeDriftingFolds(const ObservationStore& store) {
+  HeldOutFolds folds;
+  folds.fold.assign(static_cast<std::size_t>(store.count) + 1, -1);
+  FindNights(store, folds);
+  StretchFolds(store, folds);
+  OwnSquares(store, folds);
+  return folds;
+}
+
+static void OwnSquares(const ObservationStore& store, HeldOutFolds& folds) {
   // Each fold's magnitudes about their own weighted mean, per packet.
   const std::size_t cells = static_cast<std::size_t>(folds.count) * (kMaxPackets + 1);
   std::vector<long double> weights(cells, 0), weighted(cells, 0);
@@ -148,7 +165,6 @@ HeldOutFolds MakeHeldOutFolds(const ObservationStore& store) {
     const long double d = store.observation[i].magnitude - weighted[cell(i)] / weights[cell(i)];
     folds.ownSquares[folds.fold[i]] += w * d * d;
   }
-  return folds;
 }
 
 // The weighted normal equations of the zero points (one per packet), the slopes (one per night,
@@ -209,7 +225,7 @@ PredictionScore PredictHeldOut(const FitModel& model, const ObservationStore& st
   PredictionScore score;
   if (folds.count < 2 || !(period > 0)) return score;
   const int z = model.packets;
-  const int slopes = folds.unit == FoldUnit::kStretches ? folds.nights : 0;
+  const int slopes = folds.slopes ? folds.nights : 0;
   const int harmonics = 2 * model.degree;
   const int unknowns = z + slopes + harmonics;
   const std::vector<WorkRow> rows = RowsAtPeriod(model, store, period);

@@ -55,6 +55,7 @@ struct HeldOutFolds {
   int count = 0;            // folds
   int nights = 0;           // nights of the shape fit
   int tooShort = 0;         // nights (night folds) or sessions of a night (stretches) never left out
+  bool slopes = false;      // a free slope per night in the fits (stretches)
   std::vector<int> fold;    // index 1..store.count
   std::vector<int> night;   // index 1..store.count: 0..nights - 1, or -1 (out of the shape fit)
   std::vector<double> nightMiddle;  // per night: its mean time (days), the origin of its slope
@@ -65,6 +66,10 @@ struct HeldOutFolds {
 
 // The folds of the measurements of `store`.
 HeldOutFolds MakeHeldOutFolds(const ObservationStore& store);
+// Stretches whatever the number of nights, with no slope: the comparison where a drift over a
+// night favours the model that follows it (the longer period), for a rule that may only lower
+// the code.
+HeldOutFolds MakeDriftingFolds(const ObservationStore& store);
 
 // The prediction error of one model at one period, fold by fold.
 struct PredictionScore {
