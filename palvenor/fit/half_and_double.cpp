@@ -210,11 +210,9 @@ HalfAndDouble TestHalfAndDouble(const FitModel& fitted, const ObservationStore& 
     // The two periods differ only in whether the halves of the cycle of 2P differ: where they
     // are not observed at the same phases, nothing the double predicts better (a drift over a
     // night) says so.
-    // The halves alike against the night-to-night scatter alone (twice.halves.alike) excluded
-    // the double of wrong periods on the archive (curves that change from night to night with
-    // the viewing geometry): it is said on the report, and the bound against the amplitude
-    // decides.
-    const bool alike = twice.halvesDiffer <= kAlikeHalvesShare * std::fabs(amplitude);
+    // Alike against the night-to-night scatter, or bounded by the fit at 2P well below the
+    // amplitude.
+    const bool alike = twice.halves.alike || twice.halvesDiffer <= kAlikeHalvesShare * std::fabs(amplitude);
     // The double lowers the code where it predicts better, by nights at kPredictionLevel, or by
     // stretches without slopes by a standard error (the comparison a drift fools, but only
     // towards the double, which may only lower the code).
@@ -234,8 +232,29 @@ HalfAndDouble TestHalfAndDouble(const FitModel& fitted, const ObservationStore& 
       twice.verdict = OtherPeriodVerdict::kOpen;
     }
   }
+  // The triple: degree 3H at 3P.
+  OtherPeriodTest& thrice = result.thrice;
+  thrice.period = 3 * period;
+  FitModel tripled = model;
+  tripled.degree = std::min(3 * model.degree, kMostHarmonics);
+  if (atPeriod.sound && tripled.degree == 3 * model.degree) {
+    thrice.prediction = ComparePredictions(PredictHeldOut(tripled, store, thrice.period, folds), predictedAtPeriod);
+    thrice.verdict = thrice.prediction.valid && thrice.prediction.probability <= kPredictionLevel
+                         ? OtherPeriodVerdict::kBetter
+                         : OtherPeriodVerdict::kOpen;
+  }
 
   return result;
+}
+
+bool PeriodPredictsBetter(const FitModel& fitted, const ObservationStore& store, double period,
+                          double other) {
+  FitModel model = fitted;
+  model.shift = 0;
+  model.degree = std::clamp(model.degree, 1, kMostHarmonics);
+  const HeldOutFolds folds = MakeHeldOutFolds(store);
+  return PredictsBetter(PredictHeldOut(model, store, period, folds),
+                        PredictHeldOut(model, store, other, folds));
 }
 
 // The apparitions of the measurements of the shape fit: the time after which a new one starts

@@ -47,6 +47,17 @@ static void FindNights(const ObservationStore& store, HeldOutFolds& folds) {
   for (int n = 0; n < folds.nights; ++n) {
     folds.nightMiddle.push_back(static_cast<double>(sums[n] / counts[n]));
   }
+  // The apparitions, in time order over every observer.
+  folds.apparition.assign(static_cast<std::size_t>(store.count) + 1, -1);
+  std::sort(order.begin(), order.end(), [&](int a, int b) {
+    return store.observation[a].time < store.observation[b].time;
+  });
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    if (k == 0 || !(store.observation[order[k]].time - store.observation[order[k - 1]].time <= kApparitionGap)) {
+      ++folds.apparitions;
+    }
+    folds.apparition[order[k]] = folds.apparitions - 1;
+  }
 }
 
 // Each night of enough measurements a fold.
@@ -227,7 +238,9 @@ PredictionScore PredictHeldOut(const FitModel& model, const ObservationStore& st
   const int z = model.packets;
   const int slopes = folds.slopes ? folds.nights : 0;
   const int harmonics = 2 * model.degree;
-  const int unknowns = z + slopes + harmonics;
+  const int apparitions = std::max(1, folds.apparitions);
+  const int unknowns = z + slopes + harmonics * apparitions;
+  auto curve = [&](int i) { return z + slopes + harmonics * std::max(0, folds.apparition[i]); };
   const std::vector<WorkRow> rows = RowsAtPeriod(model, store, period);
   // Row i of the design: the indicator of its packet, its time in its night, its harmonic partials.
   auto harmonic = [&](int i, int j) { return rows[i].partial[z + 1 + j]; };
@@ -245,7 +258,7 @@ PredictionScore PredictHeldOut(const FitModel& model, const ObservationStore& st
     std::fill(design.begin(), design.end(), 0.0L);
     design[obs.packet - 1] = 1;
     if (slopes > 0 && folds.night[i] >= 0) design[z + folds.night[i]] = slopeTime(i);
-    for (int j = 0; j < harmonics; ++j) design[z + slopes + j] = harmonic(i, j);
+    for (int j = 0; j < harmonics; ++j) design[curve(i) + j] = harmonic(i, j);
     const long double y = obs.magnitude;
     NormalSystem* targets[2] = {&all, folds.fold[i] >= 0 ? &byFold[folds.fold[i]] : nullptr};
     for (NormalSystem* s : targets) {
@@ -280,7 +293,7 @@ PredictionScore PredictHeldOut(const FitModel& model, const ObservationStore& st
       const long double w = rows[i].weight;
       if (!(w > 0)) continue;
       long double r = store.observation[i].magnitude;
-      for (int j = 0; j < harmonics; ++j) r -= x[z + slopes + j] * harmonic(i, j);
+      for (int j = 0; j < harmonics; ++j) r -= x[curve(i) + j] * harmonic(i, j);
       if (slopes > 0 && folds.night[i] >= 0) r -= x[z + folds.night[i]] * slopeTime(i);
       residuals.push_back({r, w});
       packets.push_back(packet);
@@ -320,7 +333,8 @@ std::vector<double> ResidualsAtPeriod(const FitModel& model, const ObservationSt
   const int z = model.packets;
   const int nights = slopes ? folds.nights : 0;
   const int harmonics = 2 * model.degree;
-  const int unknowns = z + nights + harmonics;
+  const int apparitions = std::max(1, folds.apparitions);
+  const int unknowns = z + nights + harmonics * apparitions;
   const std::vector<WorkRow> rows = RowsAtPeriod(model, store, period);
   std::vector<double> residuals(static_cast<std::size_t>(store.count) + 1, NAN);
   NormalSystem all = EmptySystem(unknowns);
@@ -332,7 +346,8 @@ std::vector<double> ResidualsAtPeriod(const FitModel& model, const ObservationSt
     design.assign(static_cast<std::size_t>(unknowns), 0.0L);
     design[obs.packet - 1] = 1;
     if (nights > 0 && folds.night[i] >= 0) design[z + folds.night[i]] = obs.time - folds.nightMiddle[folds.night[i]];
-    for (int j = 0; j < harmonics; ++j) design[z + nights + j] = rows[i].partial[z + 1 + j];
+    const int curve = z + nights + harmonics * std::max(0, folds.apparition[i]);
+    for (int j = 0; j < harmonics; ++j) design[curve + j] = rows[i].partial[z + 1 + j];
     const long double w = rows[i].weight;
     for (int r = 0; r < unknowns; ++r) {
       if (design[r] == 0) continue;

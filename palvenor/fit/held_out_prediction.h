@@ -7,7 +7,8 @@
 // a stretch of a night predicted from the other stretches of the same night says as much of the
 // night as of the model. So where the shape fit holds kLeastNightFolds nights of at least
 // kLeastNightPoints measurements, each night in turn is left out, the model (one zero point per
-// packet and the harmonics at the period) is fitted on the other nights by weighted least
+// packet and the harmonics at the period, a set of harmonics per apparition, since the curve
+// changes with the viewing geometry from one apparition to the next) is fitted on the other nights by weighted least
 // squares, and the left-out night is predicted by the harmonics with zero points of its own,
 // one per packet, fitted on its own measurements: neither a zero point nor the stated errors of
 // the night decide (only relative weights within a night count).
@@ -41,6 +42,8 @@ inline constexpr int kLeastNightFolds = 10;   // nights needed for the nights to
 inline constexpr int kLeastComparedFolds = 5; // folds of different errors needed to compare
 inline constexpr int kStretchFolds = 24;      // stretches in all, about
 inline constexpr double kNightGap = 0.3;      // days: a longer gap of one observer starts a night
+// Measurements more than this many days apart belong to different apparitions.
+inline constexpr double kApparitionGap = 60;
 // One model predicts better than another at this one-sided level. The code U=3 promises that the
 // period is not ambiguous: at most about one in a hundred such answers should be wrong, and each
 // exclusion of the half by prediction is a chance of one in a hundred of excluding a true half.
@@ -59,6 +62,8 @@ struct HeldOutFolds {
   std::vector<int> fold;    // index 1..store.count
   std::vector<int> night;   // index 1..store.count: 0..nights - 1, or -1 (out of the shape fit)
   std::vector<double> nightMiddle;  // per night: its mean time (days), the origin of its slope
+  int apparitions = 0;              // apparitions of the shape fit, each with a curve of its own
+  std::vector<int> apparition;      // index 1..store.count: 0..apparitions - 1, or -1
   std::vector<bool> ownZero;        // per fold: predicted with zero points of its own
   std::vector<long double> ownSquares;  // per fold: the weighted sum of squares of its
                                         // magnitudes about their own weighted mean per packet

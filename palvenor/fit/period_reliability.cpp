@@ -264,6 +264,11 @@ static std::string AmbiguousReason(const PeriodAssessment& a) {
     return "le double " + RealToText(twice.period, 0, 8) + " j pr\x82" "dit mieux (p=" +
            RealToText(twice.probability, 0, 3) + ")";
   }
+  const OtherPeriodTest& thrice = a.halfAndDouble.thrice;
+  if (thrice.verdict == OtherPeriodVerdict::kBetter) {
+    return "le triple " + RealToText(thrice.period, 0, 8) + " j pr\x82" "dit mieux (p=" +
+           RealToText(thrice.prediction.probability, 0, 3) + ")";
+  }
   if (a.misfit > kLargestMisfit) {
     return "mod\x8Ale mal ajust\x82: r\x82sidus " + RealToText(a.misfit, 0, 2) +
            " fois leur dispersion d'une mesure \x85 la suivante";
@@ -279,7 +284,10 @@ static std::string AmbiguousReason(const PeriodAssessment& a) {
     // The half and the double are decided by their own tests above; a period within the share
     // of one answer is the period.
     if (HalfOrDouble(alternative) || alternative.relation == PeriodRelation::kSame) continue;
-    if (!(alternative.probability > kExcludedProbability)) continue;
+    if (!(alternative.probability > kExcludedProbability) &&
+        !(alternative.predictionTested && !alternative.predictedWorse)) {
+      continue;
+    }
     return RealToText(alternative.period, 0, 8) + " j non exclue (p=" +
            RealToText(alternative.probability, 0, 3) + ")";
   }
@@ -357,6 +365,16 @@ void AssessPeriodReliability() {
     a.halfAndDouble = TestHalfAndDouble(model, observationStore, a.period, a.amplitude);
     a.alternativeCount = FindAlternatives(scanOutcome, a.period, a.alternatives);
     a.unexaminedProbability = UnexaminedProbability(scanOutcome);
+    for (int i = 0; i < a.alternativeCount; ++i) {
+      PeriodAlternative& alternative = a.alternatives[i];
+      if (alternative.relation == PeriodRelation::kSame || alternative.relation == PeriodRelation::kHalf ||
+          alternative.relation == PeriodRelation::kDouble || !(alternative.probability > kPredictedAlternative) ||
+          alternative.probability > kExcludedProbability) {
+        continue;
+      }
+      alternative.predictionTested = true;
+      alternative.predictedWorse = PeriodPredictsBetter(model, observationStore, a.period, alternative.period);
+    }
     AddHalfAndDouble(a);
   }
   DecideReliability(a, fitOutcome.converged);
@@ -419,7 +437,8 @@ static std::string PredictionLine(const HalfAndDouble& tests) {
     line += ", " + IntToText(tests.tooShort, 0) + (nights ? " trop courte" : " session trop courte") +
             (tests.tooShort > 1 ? "s" : "");
   }
-  return line + ", " + ComparisonText("moiti\x82", tests.half) + ", " + ComparisonText("double", tests.twice);
+  return line + ", " + ComparisonText("moiti\x82", tests.half) + ", " + ComparisonText("double", tests.twice) +
+         ", " + ComparisonText("triple", tests.thrice);
 }
 
 static const char* CodeWord(int code) {

@@ -85,6 +85,35 @@ TEST(HeldOutPrediction, FoldsAreStretchesOfTheSessions) {
   }
 }
 
+// Twelve sessions of ten measurements on twelve nights, the last six 200 days later: the nights
+// are the folds, each predicted with its own zero point, none unpredictable, and each apparition
+// has a curve of its own. A session of eight to fifteen measurements cut into stretches would be
+// one stretch without a zero point from the others.
+TEST(HeldOutPrediction, NightsAreTheFoldsWhereThereAreTen) {
+  std::vector<Session> sessions;
+  for (int k = 0; k < 12; ++k) sessions.push_back({k * 1.03 + (k >= 6 ? 200 : 0), 10 * 5.0 / 60, 0.01, 0.01});
+  const ObservationStore store = MakeStore(sessions, 0.25, 0.05, 0.2);
+  const HeldOutFolds folds = MakeHeldOutFolds(store);
+  EXPECT_EQ(folds.unit, FoldUnit::kNights);
+  EXPECT_EQ(folds.count, 12);
+  EXPECT_EQ(folds.nights, 12);
+  EXPECT_EQ(folds.apparitions, 2);
+  EXPECT_EQ(folds.tooShort, 0);
+  EXPECT_FALSE(folds.slopes);
+  for (bool own : folds.ownZero) EXPECT_TRUE(own);
+  const PredictionScore two = PredictHeldOut(Model(12, 2), store, 0.25, folds);
+  ASSERT_TRUE(two.valid);
+  for (bool unmatched : two.unmatched) EXPECT_FALSE(unmatched);
+  EXPECT_NEAR(std::sqrt(two.total / two.points), 0.01, 0.004);
+  // Fewer nights: stretches with a slope per night.
+  sessions.resize(4);
+  const HeldOutFolds few = MakeHeldOutFolds(MakeStore(sessions, 0.25, 0.05, 0.2));
+  EXPECT_EQ(few.unit, FoldUnit::kStretches);
+  EXPECT_TRUE(few.slopes);
+  EXPECT_EQ(few.count, 4);
+  for (bool own : few.ownZero) EXPECT_TRUE(own);  // each session is one stretch
+}
+
 // The second harmonic that the data hold predicts better than the fundamental alone; a third
 // harmonic that they do not hold does not, even where one session's stated errors are five times
 // too small (its weights would dominate a test that trusts them).

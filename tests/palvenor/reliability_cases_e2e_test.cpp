@@ -261,6 +261,13 @@ TEST_F(ReliabilityCases, RealDataEffectsGetTheCodeTheDataAllow) {
         {{0, 1}, {1.1, 1}, {2.05, 1}, {3.2, 1}, {4.1, 1}, {5.15, 1}, {6.3, 1}, {7.05, 1}, {8.2, 1},
          {9.1, 1}, {10.25, 1}, {11.15, 1}}, 6},
        0.25, u2 + "0.49", "Pr\xC3\xA9" "diction: 12 nuits laiss\xC3\xA9" "es de c\xC3\xB4t\xC3\xA9, moiti\xC3\xA9 p=0.00"},
+      // Ten nights of four hours of a bimodal curve: the triple (degree 3H at 3P) predicts the
+      // left-out nights worse than P, the half is excluded by them and the halves of the double
+      // are alike: sure.
+      {"a triple that predicts worse",
+       {kImportKeywords, 0.2, {{1, 0.02, 0.3}, {2, 0.2, 1}, {3, 0.03, 2}},
+        {{0, 4}, {1.1, 4}, {2.05, 4}, {3.2, 4}, {4.1, 4}, {5.15, 4}, {7.3, 4}, {8.05, 4}, {10.2, 4}, {12.1, 4}}, 6},
+       0.2, u3 + "autres p\xC3\xA9riodes exclues", "Pr\xC3\xA9" "diction: 10 nuits laiss\xC3\xA9" "es de c\xC3\xB4t\xC3\xA9, moiti\xC3\xA9 p=0.00"},
       // An albedo-dominated curve with a single maximum: BIM doubles it, as double-peaked curves
       // are the rule, and the doubled curve's alike halves leave the half open: not sure.
       {"an albedo-dominated single-maximum curve",
