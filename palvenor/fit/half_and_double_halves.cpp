@@ -74,7 +74,10 @@ HalvesComparison CompareHalves(const ObservationStore& store, const std::vector<
   c.difference = static_cast<double>(std::sqrt(squared / c.bins));
   const boost::math::chi_squared_distribution<double> distribution(c.bins);
   c.probability = boost::math::cdf(boost::math::complement(distribution, static_cast<double>(chi)));
-  c.differ = c.probability <= kPredictionLevel;
+  // Neighbouring bins of one night share its correlated noise, and the chi-square then counts
+  // more independent bins than there are: the halves must also differ by more than one night's
+  // mean differs from another's at the same phase.
+  c.differ = c.probability <= kPredictionLevel && c.difference > c.scatter;
   const long double meanVariance = variances / c.bins;
   const long double bound = squared / c.bins - meanVariance + 2 * std::sqrt(2.0L / c.bins) * meanVariance;
   c.alike = !c.differ && bound <= variance;

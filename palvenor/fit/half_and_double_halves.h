@@ -13,7 +13,9 @@
 // differ, so that a difference shows less). Under the hypothesis that the halves are alike, d
 // has the variance s^2 (1/n1 + 1/n2) for n1 and n2 cells:
 //  - the halves differ when the sum of d^2 over those variances exceeds the upper
-//    kPredictionLevel point of chi-square with one degree of freedom per bin;
+//    kPredictionLevel point of chi-square with one degree of freedom per bin, and the
+//    root-mean-square of d exceeds s (neighbouring bins of one night share its correlated
+//    noise, so that the chi-square counts more independent bins than there are);
 //  - they are alike when the mean of d^2, less its mean variance, with two standard errors
 //    (sqrt(2 / bins) of the mean variance), stays below s^2 itself: a difference of the halves
 //    smaller than the difference between two nights at the same phase of the same half,
