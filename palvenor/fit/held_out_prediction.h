@@ -91,9 +91,8 @@ PredictionScore PredictHeldOut(const FitModel& model, const ObservationStore& st
                                double period, const HeldOutFolds& folds);
 
 // The residuals (mag) of `model` at `period` (a curve per apparition) fitted on every measurement
-// of the shape fit, with
-// a free slope per night of `folds` where `slopes`; NaN for a measurement out of the fit.
-// Index 1..store.count.
+// of the shape fit, with a free slope per night of `folds` where `slopes`; NaN for a measurement
+// out of the fit. Index 1..store.count.
 std::vector<double> ResidualsAtPeriod(const FitModel& model, const ObservationStore& store,
                                       double period, const HeldOutFolds& folds, bool slopes);
 
