@@ -154,6 +154,10 @@ HalfAndDouble TestHalfAndDouble(const FitModel& fitted, const ObservationStore& 
   model.shift = 0;
   model.degree = std::clamp(model.degree, 1, kMostHarmonics);
   const HeldOutFolds folds = MakeHeldOutFolds(store);
+  result.unit = folds.unit;
+  result.folds = folds.count;
+  result.nights = folds.nights;
+  result.tooShort = folds.tooShort;
   const PeriodFit atPeriod = FitAtPeriod(model, store, period);
   const PredictionScore predictedAtPeriod = PredictHeldOut(model, store, period, folds);
   result.scatter = ScatterOf(atPeriod);
@@ -172,7 +176,12 @@ HalfAndDouble TestHalfAndDouble(const FitModel& fitted, const ObservationStore& 
         halved.degree > 0 ? ProminentMaxima(halved, atHalf.table, ProminentRise(halved, atHalf, amplitude)) : 0;
     half.probability = NestedFTestProbability(atHalf.sum, atHalf.unknowns, atPeriod.sum,
                                               atPeriod.unknowns, atPeriod.points);
-    if (PredictsBetter(predictedAtPeriod, PredictHeldOut(halved, store, half.period, folds))) {
+    half.prediction = ComparePredictions(predictedAtPeriod, PredictHeldOut(halved, store, half.period, folds));
+    // The halves of P at the same phases of P/2, from the curve at P/2 with a slope per night.
+    half.halves = CompareHalves(store, ResidualsAtPeriod(halved, store, half.period, folds, true), folds,
+                                model.epoch, period);
+    const bool predicted = half.prediction.valid && half.prediction.probability <= kPredictionLevel;
+    if (predicted || half.halves.differ) {
       half.verdict = OtherPeriodVerdict::kExcludedByData;
     } else if (large && half.maxima <= 1) {
       half.verdict = OtherPeriodVerdict::kExcludedByShape;
@@ -193,21 +202,59 @@ HalfAndDouble TestHalfAndDouble(const FitModel& fitted, const ObservationStore& 
                                                atDouble.unknowns, atDouble.points);
     twice.halvesCompared = HalvesObservedShare(store, model.epoch, period) >= kDoubleCoveredShare;
     twice.halvesDiffer = twice.halvesCompared ? HalvesDifference(doubled, atDouble) : 0;
+    twice.prediction = ComparePredictions(PredictHeldOut(doubled, store, twice.period, folds), predictedAtPeriod);
+    // The halves of 2P at the same phases of P, from the curve at P (no slope: a drift makes the
+    // halves differ, never alike).
+    twice.halves = CompareHalves(store, ResidualsAtPeriod(model, store, period, folds, false), folds,
+                                 model.epoch, twice.period);
     // The two periods differ only in whether the halves of the cycle of 2P differ: where they
     // are not observed at the same phases, nothing the double predicts better (a drift over a
     // night) says so.
-    if (twice.halvesCompared &&
-        PredictsBetter(PredictHeldOut(doubled, store, twice.period, folds), predictedAtPeriod)) {
+    // Alike against the night-to-night scatter, or bounded by the fit at 2P well below the
+    // amplitude.
+    const bool alike = twice.halves.alike || twice.halvesDiffer <= kAlikeHalvesShare * std::fabs(amplitude);
+    // The double lowers the code where it predicts better, by nights at kPredictionLevel, or by
+    // stretches without slopes by a standard error (the comparison a drift fools, but only
+    // towards the double, which may only lower the code).
+    bool better = twice.prediction.valid && twice.prediction.probability <= kPredictionLevel;
+    if (twice.halvesCompared && !better) {
+      const HeldOutFolds stretches = MakeDriftingFolds(store);
+      const PredictionComparison drifting =
+          ComparePredictions(PredictHeldOut(doubled, store, twice.period, stretches),
+                             PredictHeldOut(model, store, period, stretches));
+      better = drifting.valid && drifting.ranks > kDriftingRanks;
+    }
+    if (twice.halvesCompared && better) {
       twice.verdict = OtherPeriodVerdict::kBetter;
-    } else if (result.maxima >= 2 && twice.halvesCompared &&
-               twice.halvesDiffer <= kAlikeHalvesShare * std::fabs(amplitude)) {
+    } else if (result.maxima >= 2 && twice.halvesCompared && alike) {
       twice.verdict = OtherPeriodVerdict::kExcludedByData;
     } else {
       twice.verdict = OtherPeriodVerdict::kOpen;
     }
   }
+  // The triple: degree 3H at 3P.
+  OtherPeriodTest& thrice = result.thrice;
+  thrice.period = 3 * period;
+  FitModel tripled = model;
+  tripled.degree = std::min(3 * model.degree, kMostHarmonics);
+  if (atPeriod.sound && tripled.degree == 3 * model.degree) {
+    thrice.prediction = ComparePredictions(PredictHeldOut(tripled, store, thrice.period, folds), predictedAtPeriod);
+    thrice.verdict = thrice.prediction.valid && thrice.prediction.probability <= kPredictionLevel
+                         ? OtherPeriodVerdict::kBetter
+                         : OtherPeriodVerdict::kOpen;
+  }
 
   return result;
+}
+
+bool PeriodPredictsBetter(const FitModel& fitted, const ObservationStore& store, double period,
+                          double other) {
+  FitModel model = fitted;
+  model.shift = 0;
+  model.degree = std::clamp(model.degree, 1, kMostHarmonics);
+  const HeldOutFolds folds = MakeHeldOutFolds(store);
+  return PredictsBetter(PredictHeldOut(model, store, period, folds),
+                        PredictHeldOut(model, store, other, folds));
 }
 
 // The apparitions of the measurements of the shape fit: the time after which a new one starts

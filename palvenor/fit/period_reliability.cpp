@@ -269,6 +269,11 @@ static std::string AmbiguousReason(const PeriodAssessment& a) {
     return "le double " + RealToText(twice.period, 0, 8) + " j pr\x82" "dit mieux (p=" +
            RealToText(twice.probability, 0, 3) + ")";
   }
+  const OtherPeriodTest& thrice = a.halfAndDouble.thrice;
+  if (thrice.verdict == OtherPeriodVerdict::kBetter) {
+    return "le triple " + RealToText(thrice.period, 0, 8) + " j pr\x82" "dit mieux (p=" +
+           RealToText(thrice.prediction.probability, 0, 3) + ")";
+  }
   if (a.misfit > kLargestMisfit) {
     return "mod\x8Ale mal ajust\x82: r\x82sidus " + RealToText(a.misfit, 0, 2) +
            " fois leur dispersion d'une mesure \x85 la suivante";
@@ -284,7 +289,10 @@ static std::string AmbiguousReason(const PeriodAssessment& a) {
     // The half and the double are decided by their own tests above; a period within the share
     // of one answer is the period.
     if (HalfOrDouble(alternative) || alternative.relation == PeriodRelation::kSame) continue;
-    if (!(alternative.probability > kExcludedProbability)) continue;
+    if (!(alternative.probability > kExcludedProbability) &&
+        !(alternative.predictionTested && !alternative.predictedWorse)) {
+      continue;
+    }
     return RealToText(alternative.period, 0, 8) + " j non exclue (p=" +
            RealToText(alternative.probability, 0, 3) + ")";
   }
@@ -363,30 +371,80 @@ void AssessPeriodReliability() {
     a.halfAndDouble = TestHalfAndDouble(model, observationStore, a.period, a.amplitude);
     a.alternativeCount = FindAlternatives(scanOutcome, a.period, a.alternatives);
     a.unexaminedProbability = UnexaminedProbability(scanOutcome);
+    for (int i = 0; i < a.alternativeCount; ++i) {
+      PeriodAlternative& alternative = a.alternatives[i];
+      if (alternative.relation == PeriodRelation::kSame || alternative.relation == PeriodRelation::kHalf ||
+          alternative.relation == PeriodRelation::kDouble || !(alternative.probability > kPredictedAlternative) ||
+          alternative.probability > kExcludedProbability) {
+        continue;
+      }
+      alternative.predictionTested = true;
+      alternative.predictedWorse = PeriodPredictsBetter(model, observationStore, a.period, alternative.period);
+    }
     AddHalfAndDouble(a);
   }
   DecideReliability(a, fitOutcome.converged);
 }
 
 // "Moitié: 0.10881777 j, f=3.442, p=0.000, exclue par les données" and the like.
-static std::string OtherPeriodLine(const char* name, const OtherPeriodTest& test, bool doubled) {
+static std::string OtherPeriodLine(const char* name, const OtherPeriodTest& test, bool doubled,
+                                   double amplitude) {
   std::string line = std::string(name) + ": " + RealToText(test.period, 0, 8) + " j";
   if (test.verdict == OtherPeriodVerdict::kUntested) return line + ", trop peu de mesures pour la tester";
   line += ", f=" + RealToText(test.scatter, 0, 3) + ", p=" + RealToText(test.probability, 0, 3);
   if (test.halvesCompared) {
     line += ", moiti\x82s diff\x82rentes d'au plus " + RealToText(test.halvesDiffer, 0, 3) + " mag";
-  } else if (doubled) {
+  }
+  if (test.halves.bins > 0 && (test.halvesCompared || !doubled)) {
+    line += ", \x82" "cart des moiti\x82s " + RealToText(test.halves.difference, 0, 3) + " mag pour " +
+            RealToText(test.halves.scatter, 0, 3) + " d'une nuit \x85 l'autre";
+  }
+  if (!test.halvesCompared && doubled) {
     line += ", moiti\x82s non compar\x82" "es";
   }
   line += ", ";
   switch (test.verdict) {
     case OtherPeriodVerdict::kExcludedByData: return line + "exclue par les donn\x82" "es";
-    case OtherPeriodVerdict::kExcludedByShape: return line + "exclue par la forme de la courbe";
+    case OtherPeriodVerdict::kExcludedByShape:
+      // An amplitude A at an equatorial view needs an elongation a/b of at least 10^(0.4 A),
+      // and an elongated body shows two maxima per rotation.
+      return line + "exclue par la forme de la courbe (un seul maximum pour " +
+             RealToText(std::fabs(amplitude), 0, 3) + " mag: a/b d'au moins " +
+             RealToText(std::pow(10.0, 0.4 * std::fabs(amplitude)), 0, 2) + ")";
     case OtherPeriodVerdict::kBetter: return line + "pr\x82" "dit mieux";
     case OtherPeriodVerdict::kOpen: return line + "non exclue";
     case OtherPeriodVerdict::kUntested: break;
   }
   return line;
+}
+
+// "moitié p=0.003" and the like: the one-sided probability of the comparison by prediction,
+// and the folds that neither model predicts.
+static std::string ComparisonText(const char* name, const OtherPeriodTest& test) {
+  const PredictionComparison& c = test.prediction;
+  std::string text = std::string(name);
+  if (test.verdict == OtherPeriodVerdict::kUntested || !c.valid) return text + " non compar\x82" "e";
+  text += " p=" + RealToText(c.probability, 0, 3);
+  if (c.unpredicted > 0) text += " (" + IntToText(c.unpredicted, 0) + " sans pr\x82" "diction)";
+  return text;
+}
+
+// "Prédiction: 14 nuits laissées de côté, moitié p=0.003, double p=0.420".
+static std::string PredictionLine(const HalfAndDouble& tests) {
+  const bool nights = tests.unit == FoldUnit::kNights;
+  std::string line = "Pr\x82" "diction: ";
+  if (nights) {
+    line += IntToText(tests.folds, 0) + " nuits laiss\x82" "es de c\x93t\x82";
+  } else {
+    line += IntToText(tests.folds, 0) + " tranches de " + IntToText(tests.nights, 0) +
+            (tests.nights == 1 ? " nuit" : " nuits") + " laiss\x82" "es de c\x93t\x82, pente libre par nuit";
+  }
+  if (tests.tooShort > 0) {
+    line += ", " + IntToText(tests.tooShort, 0) + (nights ? " trop courte" : " session trop courte") +
+            (tests.tooShort > 1 ? "s" : "");
+  }
+  return line + ", " + ComparisonText("moiti\x82", tests.half) + ", " + ComparisonText("double", tests.twice) +
+         ", " + ComparisonText("triple", tests.thrice);
 }
 
 static const char* CodeWord(int code) {
@@ -423,8 +481,9 @@ void WriteReliabilityReport() {
                    RealToText(a.noise, 0, 3) + " mag");
   ConsoleWriteLine("Phase couverte: " + Percent(a.coverage.covered) + ", plus grande lacune " +
                    Percent(a.coverage.largestGap) + " d'un tour");
-  ConsoleWriteLine(OtherPeriodLine("Moiti\x82", a.halfAndDouble.half, false));
-  ConsoleWriteLine(OtherPeriodLine("Double", a.halfAndDouble.twice, true));
+  ConsoleWriteLine(OtherPeriodLine("Moiti\x82", a.halfAndDouble.half, false, a.amplitude));
+  ConsoleWriteLine(OtherPeriodLine("Double", a.halfAndDouble.twice, true, a.amplitude));
+  if (a.halfAndDouble.folds > 0) ConsoleWriteLine(PredictionLine(a.halfAndDouble));
   std::string extent = "Mesures sur " + Rotations(a.rotations) + " tours en tout";
   if (a.misfit > 0) {
     extent += ", r\x82sidus " + RealToText(a.misfit, 0, 2) +

@@ -22,6 +22,11 @@ inline constexpr int kMaxAlternatives = 5;
 // little; 10 % keeps competitors within a few percent of the best scatter (p near 0.5 with a few
 // hundred measurements) and lets one 6 % worse pass.
 inline constexpr double kExcludedProbability = 0.1;
+// An alternative whose F-test probability is above this (and below kExcludedProbability) is
+// excluded only where the period also predicts the left-out nights better: the F-test takes
+// correlated residuals as independent, and a few per cent of scatter is within what a drift or
+// correlated noise gives.
+inline constexpr double kPredictedAlternative = 0.01;
 // A period error not above this (days) was not computed: the period was kept, not refined.
 inline constexpr double kNoPeriodError = 1e-8;
 // Less than this share of the rotation covered by measurements: the curve is not known.
@@ -71,6 +76,10 @@ struct PeriodAlternative {
   double probability = 0;  // F-test: the chance of a ratio this large when both fit as well
   PeriodRelation relation = PeriodRelation::kNone;
   double aliasCycles = 0;  // cycles per day of an alias (0.5, 1, 1.5 ...)
+  // An alternative the F-test excludes only near its bound (probability above
+  // kPredictedAlternative): whether the period predicts the left-out nights better.
+  bool predictionTested = false;
+  bool predictedWorse = false;
 };
 
 

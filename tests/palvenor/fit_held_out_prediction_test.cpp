@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "palvenor/fit/held_out_prediction.h"
+#include "palvenor/fit/held_out_prediction_ranks.h"
 #include "palvenor/shared/records.h"
 #include "synthetic_reports.h"
 
@@ -86,6 +87,35 @@ TEST(HeldOutPrediction, FoldsAreStretchesOfTheSessions) {
   }
 }
 
+// Twelve sessions of ten measurements on twelve nights, the last six 200 days later: the nights
+// are the folds, each predicted with its own zero point, none unpredictable, and each apparition
+// has a curve of its own. A session of eight to fifteen measurements cut into stretches would be
+// one stretch without a zero point from the others.
+TEST(HeldOutPrediction, NightsAreTheFoldsWhereThereAreTen) {
+  std::vector<Session> sessions;
+  for (int k = 0; k < 12; ++k) sessions.push_back({k * 1.03 + (k >= 6 ? 200 : 0), 10 * 5.0 / 60, 0.01, 0.01});
+  const ObservationStore store = MakeStore(sessions, 0.25, 0.05, 0.2);
+  const HeldOutFolds folds = MakeHeldOutFolds(store);
+  EXPECT_EQ(folds.unit, FoldUnit::kNights);
+  EXPECT_EQ(folds.count, 12);
+  EXPECT_EQ(folds.nights, 12);
+  EXPECT_EQ(folds.apparitions, 2);
+  EXPECT_EQ(folds.tooShort, 0);
+  EXPECT_FALSE(folds.slopes);
+  for (bool own : folds.ownZero) EXPECT_TRUE(own);
+  const PredictionScore two = PredictHeldOut(Model(12, 2), store, 0.25, folds);
+  ASSERT_TRUE(two.valid);
+  for (bool unmatched : two.unmatched) EXPECT_FALSE(unmatched);
+  EXPECT_NEAR(std::sqrt(two.total / two.points), 0.01, 0.004);
+  // Fewer nights: stretches with a slope per night.
+  sessions.resize(4);
+  const HeldOutFolds few = MakeHeldOutFolds(MakeStore(sessions, 0.25, 0.05, 0.2));
+  EXPECT_EQ(few.unit, FoldUnit::kStretches);
+  EXPECT_TRUE(few.slopes);
+  EXPECT_EQ(few.count, 4);
+  for (bool own : few.ownZero) EXPECT_TRUE(own);  // each session is one stretch
+}
+
 // The second harmonic that the data hold predicts better than the fundamental alone; a third
 // harmonic that they do not hold does not, even where one session's stated errors are five times
 // too small (its weights would dominate a test that trusts them).
@@ -108,7 +138,9 @@ TEST(HeldOutPrediction, HarmonicInTheDataPredictsBetterNoiseDoesNot) {
 }
 
 // Wilcoxon's statistic: the folds where the candidate is better, by rank; one fold where the
-// other model is worse by far counts as one fold.
+// other model is worse by far counts as one fold. Seven folds, six for the candidate: the exact
+// one-sided probability is that of a sum of ranks of 21 or more over the 128 signs, 19/128, far
+// above the level; fourteen such folds decide (110/16384).
 TEST(HeldOutPrediction, OneWildFoldDoesNotDecide) {
   PredictionScore candidate, other;
   candidate.valid = other.valid = true;
@@ -119,16 +151,39 @@ TEST(HeldOutPrediction, OneWildFoldDoesNotDecide) {
   const PredictionComparison c = ComparePredictions(candidate, other);
   ASSERT_TRUE(c.valid);
   EXPECT_EQ(c.folds, 7);
-  // Ranks 1..6 for the candidate, rank 7 against it: (21 - 7) / sqrt(7 * 8 * 15 / 6).
-  EXPECT_NEAR(c.ranks, 14 / std::sqrt(140.0), 1e-12);
+  // Ranks 1..6 for the candidate, rank 7 against it: (21 - 14) / sqrt(7 * 8 * 15 / 24).
+  EXPECT_NEAR(c.ranks, 7 / std::sqrt(35.0), 1e-12);
+  EXPECT_NEAR(c.probability, 19.0 / 128, 1e-12);
+  EXPECT_FALSE(PredictsBetter(candidate, other));
+  EXPECT_GT(c.difference, 0);  // its sum is far larger
+  for (int k = 0; k < 7; ++k) {
+    candidate.error.push_back(1.0);
+    other.error.push_back(1.7 + 0.1 * k);
+  }
   EXPECT_TRUE(PredictsBetter(candidate, other));
-  EXPECT_GT(c.difference, 0);  // although its sum is far larger
 
   // Too few folds of different errors: no comparison.
   candidate.error = {1, 1, 1, 1, 2, 2, 2};
   other.error = {1, 1, 1, 1, 3, 3, 3};
   EXPECT_FALSE(ComparePredictions(candidate, other).valid);
   EXPECT_FALSE(PredictsBetter(candidate, other));
+}
+
+// The signed-rank test, exact with ties, and normal with the tie correction beyond.
+TEST(HeldOutPrediction, SignedRankExactWithTiesAndNormalBeyond) {
+  // Sizes 1, 1, 1 share the rank 2; 2 and 3 have 4 and 5. The positive ranks sum to 13 of 15:
+  // of the 32 signs, all positive (15) and the three with one tied rank negative (13) reach it.
+  const SignedRankTest tied = SignedRank({1, 1, -1, 2, 3, 0});
+  EXPECT_EQ(tied.count, 5);
+  EXPECT_NEAR(tied.probability, 4.0 / 32, 1e-12);
+  // 70 equal sizes, 40 positive: the variance n(n+1)(2n+1)/24 less (70^3 - 70)/48.
+  std::vector<double> equal(70, 1.0);
+  for (int k = 0; k < 30; ++k) equal[k] = -1.0;
+  const SignedRankTest normal = SignedRank(equal);
+  const double variance = 70.0 * 71 * 141 / 24 - (343000.0 - 70) / 48;
+  EXPECT_NEAR(normal.z, (40 * 35.5 - 70 * 71 / 4.0) / std::sqrt(variance), 1e-9);
+  EXPECT_GT(normal.probability, 0.1);
+  EXPECT_LT(normal.probability, 0.13);
 }
 
 }  // namespace

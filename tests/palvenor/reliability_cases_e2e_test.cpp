@@ -28,6 +28,7 @@ struct Night {
   double day;    // days after the first night
   double hours;  // its length
   double scale = 1;  // the curve's amplitude that night (the viewing geometry)
+  double drift = 0;  // mag, linear over the night
 };
 
 // An object of one observer: a light curve of `period` days made of `harmonics`, measured every
@@ -52,7 +53,8 @@ std::string ObservationFile(const Synthetic& s) {
     const double offset = 0.4 * (noise.Uniform() - 0.5);
     for (double t = 2460000.3 + night.day; t < 2460000.3 + night.day + night.hours / 24;
          t += s.cadence / 1440) {
-      double m = 14 + offset + s.sigma * noise.Normal();
+      double m = 14 + offset + s.sigma * noise.Normal() +
+                 night.drift * (t - 2460000.3 - night.day) * 24 / night.hours;
       for (const Harmonic& h : s.harmonics) {
         m += night.scale * h.amplitude * std::cos(h.order * 2 * M_PI * (t - 2460000) / s.period + h.phase);
       }
@@ -244,6 +246,28 @@ TEST_F(ReliabilityCases, RealDataEffectsGetTheCodeTheDataAllow) {
       {"a single night shorter than the double",
        {kImportKeywords, 0.2, {{1, 0.03, 0.3}, {2, 0.4, 1}, {3, 0.05, 2}}, {{0, 7}}, 3},
        0.2, u2, "Double: 0.39"},
+      // Three nights of eight hours of a curve whose halves are identical (no odd harmonic), each
+      // night drifting by 0.03 mag: the slope per night in both models leaves the half open.
+      {"a drift over each night",
+       {"DER 1\r\nBIM\r\n", 0.3, {{2, 0.1, 1}}, {{0, 8, 1, 0.03}, {1, 8, 1, 0.03}, {2, 8, 1, -0.03}}, 5},
+       0.3, u2 + "0.1", "Pr\xC3\xA9" "diction: "},
+      // Twelve sessions of an hour (ten measurements each) of a bimodal curve of 0.5 mag over
+      // twelve nights: each night is left out in turn and predicted with its own zero point,
+      // none is unpredictable, and P predicts the nights better than its half (p below 0.01).
+      // The fit at 2P bounds the difference of its halves only loosely from hours of one night
+      // each: the double stays open.
+      {"sessions of ten measurements",
+       {kImportKeywords, 0.25, {{1, 0.03, 0.3}, {2, 0.25, 1}, {3, 0.02, 2}},
+        {{0, 1}, {1.1, 1}, {2.05, 1}, {3.2, 1}, {4.1, 1}, {5.15, 1}, {6.3, 1}, {7.05, 1}, {8.2, 1},
+         {9.1, 1}, {10.25, 1}, {11.15, 1}}, 6},
+       0.25, u2 + "0.49", "Pr\xC3\xA9" "diction: 12 nuits laiss\xC3\xA9" "es de c\xC3\xB4t\xC3\xA9, moiti\xC3\xA9 p=0.00"},
+      // Ten nights of four hours of a bimodal curve: the triple (degree 3H at 3P) predicts the
+      // left-out nights worse than P, the half is excluded by them and the halves of the double
+      // are alike: sure.
+      {"a triple that predicts worse",
+       {kImportKeywords, 0.2, {{1, 0.02, 0.3}, {2, 0.2, 1}, {3, 0.03, 2}},
+        {{0, 4}, {1.1, 4}, {2.05, 4}, {3.2, 4}, {4.1, 4}, {5.15, 4}, {7.3, 4}, {8.05, 4}, {10.2, 4}, {12.1, 4}}, 6},
+       0.2, u3 + "autres p\xC3\xA9riodes exclues", "Pr\xC3\xA9" "diction: 10 nuits laiss\xC3\xA9" "es de c\xC3\xB4t\xC3\xA9, moiti\xC3\xA9 p=0.00"},
       // An albedo-dominated curve with a single maximum: BIM doubles it, as double-peaked curves
       // are the rule, and the doubled curve's alike halves leave the half open: not sure.
       {"an albedo-dominated single-maximum curve",
