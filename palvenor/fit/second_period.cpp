@@ -16,11 +16,11 @@ int GroupNights(std::vector<ResidualPoint>& points, int* separate) {
   for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
   std::sort(order.begin(), order.end(),
             [&](int a, int b) { return points[a].time < points[b].time; });
-  // Clusters of times without a gap of more than kNightGap, then one night per packet in each.
+  // Clusters of times without a gap of more than kSecondNightGap, then one night per packet in each.
   std::vector<int> cluster(points.size(), 0);
   int current = 0;
   for (size_t k = 1; k < order.size(); ++k) {
-    if (points[order[k]].time - points[order[k - 1]].time > kNightGap) ++current;
+    if (points[order[k]].time - points[order[k - 1]].time > kSecondNightGap) ++current;
     cluster[order[k]] = current;
   }
   if (separate) *separate = points.empty() ? 0 : current + 1;

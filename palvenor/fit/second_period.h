@@ -2,7 +2,7 @@
 // asteroid (two short dips of mutual events an orbit), or a second rotation.
 //
 // The residuals of the first fit (magnitude less the first curve, packet zero points already
-// removed) are grouped into nights (one packet, no gap of more than kNightGap); each night's
+// removed) are grouped into nights (one packet, no gap of more than kSecondNightGap); each night's
 // weighted mean is taken away, so that errors of a night's zero point cannot make a long period.
 // At each trial period of the range (evenly spaced in frequency) the residuals are folded into
 // kPhaseBins bins, at two offsets half a bin apart, and each night is predicted by the bin
@@ -32,7 +32,7 @@
 
 inline constexpr double kSecondMinDefault = 8.0 / 24;  // lower end of the orbit range (days)
 inline constexpr double kSecondMaxDefault = 5.0;       // upper end of the orbit range (days)
-inline constexpr double kNightGap = 0.25;              // days between two nights at least
+inline constexpr double kSecondNightGap = 0.25;        // days between two nights at least
 inline constexpr int kPhaseBins = 24;                  // bins of a turn of the trial period
 inline constexpr double kSecondLevel = 0.005;          // p at or below which a period is named
 inline constexpr int kMaxShuffles = 199;               // shuffles of the nights at most
@@ -82,7 +82,7 @@ struct SecondPeriodResult {
   double epoch = 0;           // time of phase 0 (Julian day)
 };
 
-// Nights: a new night for a new packet or after a gap of more than kNightGap; points of one
+// Nights: a new night for a new packet or after a gap of more than kSecondNightGap; points of one
 // packet on one night share a night. Sets each point's `night`, returns the count of nights, and
 // in `separate` the count of times of night apart (packets of one night counted once).
 int GroupNights(std::vector<ResidualPoint>& points, int* separate = nullptr);

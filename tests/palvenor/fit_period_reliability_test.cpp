@@ -157,8 +157,8 @@ static PeriodAssessment SureAssessment() {
   a.coverage.points = 100;
   a.coverage.covered = 1.0;
   a.coverage.largestGap = 0.05;
-  a.halfAndDouble.half = {0.15, 3.0, 0.0, 0, 1, OtherPeriodVerdict::kExcludedByData};
-  a.halfAndDouble.twice = {0.6, 1.0, 0.5, 0.01, 4, OtherPeriodVerdict::kExcludedByShape};
+  a.halfAndDouble.half = {0.15, 3.0, 0.0, 0, 1, OtherPeriodVerdict::kExcludedByData, false, {}, {}};
+  a.halfAndDouble.twice = {0.6, 1.0, 0.5, 0.01, 4, OtherPeriodVerdict::kExcludedByShape, false, {}, {}};
   a.alternativeCount = 2;
   a.alternatives[0] = {0.5, 1.1, 1.1, 0.0001};
   a.alternatives[1] = {0.31, 1.01, 1.01, 0.001};
