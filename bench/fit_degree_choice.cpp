@@ -13,16 +13,16 @@
 #include <filesystem>
 #include <vector>
 
-#include "palvenor/fit/degree_choice.h"
-#include "palvenor/fit/period_scan.h"
+#include "palvenor/judgement/degree_choice.h"
+#include "palvenor/scan/period_scan.h"
 #include "palvenor/measurements/preparation.h"
 #include "palvenor/run/period_questions.h"
 #include "palvenor/shared/console.h"
 
 #include "palvenor/fit/fit_records.h"
 #include "palvenor/fit/fourier_fit.h"
-#include "palvenor/fit/scan_grid.h"
-#include "palvenor/fit/scan_trials.h"
+#include "palvenor/scan/scan_grid.h"
+#include "palvenor/scan/scan_trials.h"
 #include "palvenor/shared/records.h"
 
 namespace {

@@ -28,13 +28,13 @@
 #include <vector>
 
 #include "palvenor/catalogue/catalogue_files.h"
-#include "palvenor/fit/curve_analysis.h"
+#include "palvenor/curve/curve_analysis.h"
 #include "palvenor/fit/fit_records.h"
 #include "palvenor/fit/fourier_fit.h"
 #include "palvenor/fit/least_squares.h"
-#include "palvenor/fit/period_scan.h"
-#include "palvenor/fit/scan_grid.h"
-#include "palvenor/fit/scan_trials.h"
+#include "palvenor/scan/period_scan.h"
+#include "palvenor/scan/scan_grid.h"
+#include "palvenor/scan/scan_trials.h"
 #include "palvenor/measurements/observation_reader.h"
 #include "palvenor/measurements/preparation.h"
 #include "palvenor/plot/plot_conventions.h"

@@ -18,9 +18,9 @@
 
 #include "palvenor/fit/fit_records.h"
 #include "palvenor/fit/fourier_fit.h"
-#include "palvenor/fit/period_scan.h"
-#include "palvenor/fit/scan_grid.h"
-#include "palvenor/fit/scan_trials.h"
+#include "palvenor/scan/period_scan.h"
+#include "palvenor/scan/scan_grid.h"
+#include "palvenor/scan/scan_trials.h"
 #include "palvenor/measurements/preparation.h"
 #include "palvenor/shared/console.h"
 #include "palvenor/shared/records.h"

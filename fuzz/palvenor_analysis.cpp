@@ -15,10 +15,10 @@
 #include <sstream>
 #include <string>
 
-#include "palvenor/fit/curve_analysis.h"
+#include "palvenor/curve/curve_analysis.h"
 #include "palvenor/fit/fit_records.h"
 #include "palvenor/fit/fourier_fit.h"
-#include "palvenor/fit/period_scan.h"
+#include "palvenor/scan/period_scan.h"
 #include "palvenor/measurements/preparation.h"
 #include "palvenor/plot/plot_conventions.h"
 #include "palvenor/run/driver.h"

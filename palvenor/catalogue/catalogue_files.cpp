@@ -7,9 +7,9 @@
 #include <string_view>
 
 #include "palvenor/astro/text.h"
-#include "palvenor/fit/curve_analysis.h"
-#include "palvenor/fit/period_reliability.h"
-#include "palvenor/fit/second_period_outcome.h"
+#include "palvenor/curve/curve_analysis.h"
+#include "palvenor/judgement/period_reliability.h"
+#include "palvenor/second_period/second_period_outcome.h"
 #include "palvenor/measurements/preparation.h"
 #include "palvenor/shared/console.h"
 #include "palvenor/shared/exit_status.h"

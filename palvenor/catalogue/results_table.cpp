@@ -2,10 +2,10 @@
 #include "palvenor/catalogue/results_table.h"
 
 #include "palvenor/astro/text.h"
-#include "palvenor/fit/curve_analysis.h"
+#include "palvenor/curve/curve_analysis.h"
 #include "palvenor/fit/fit_records.h"
-#include "palvenor/fit/period_reliability.h"
-#include "palvenor/fit/second_period_outcome.h"
+#include "palvenor/judgement/period_reliability.h"
+#include "palvenor/second_period/second_period_outcome.h"
 #include "palvenor/measurements/preparation.h"
 #include "palvenor/shared/cp437.h"
 #include "palvenor/shared/files.h"

@@ -11,7 +11,7 @@
 #include "palvenor/catalogue/catalogue_files.h"
 #include "palvenor/catalogue/results_table.h"
 #include "palvenor/fit/fit_records.h"
-#include "palvenor/fit/period_reliability.h"
+#include "palvenor/judgement/period_reliability.h"
 #include "palvenor/measurements/observation_reader.h"
 #include "palvenor/measurements/preparation.h"
 #include "palvenor/run/command_line.h"

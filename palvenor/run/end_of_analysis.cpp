@@ -3,8 +3,8 @@
 
 #include "palvenor/astro/time_scales.h"
 #include "palvenor/catalogue/catalogue_files.h"
-#include "palvenor/fit/curve_analysis.h"
-#include "palvenor/fit/period_reliability.h"
+#include "palvenor/curve/curve_analysis.h"
+#include "palvenor/judgement/period_reliability.h"
 #include "palvenor/plot/harmonic_plot.h"
 #include "palvenor/plot/phase_plot.h"
 #include "palvenor/plot/plot_pictures.h"

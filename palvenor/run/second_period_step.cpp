@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "palvenor/astro/text.h"
-#include "palvenor/fit/curve_analysis.h"
+#include "palvenor/curve/curve_analysis.h"
 #include "palvenor/fit/fit_records.h"
 #include "palvenor/fit/fourier_fit.h"
-#include "palvenor/fit/period_scan.h"
-#include "palvenor/fit/scan_grid.h"
-#include "palvenor/fit/scan_trials.h"
-#include "palvenor/fit/second_period_outcome.h"
+#include "palvenor/scan/period_scan.h"
+#include "palvenor/scan/scan_grid.h"
+#include "palvenor/scan/scan_trials.h"
+#include "palvenor/second_period/second_period_outcome.h"
 #include "palvenor/measurements/preparation.h"
 #include "palvenor/shared/console.h"
 #include "palvenor/shared/records.h"

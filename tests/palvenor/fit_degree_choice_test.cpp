@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "palvenor/fit/degree_choice.h"
+#include "palvenor/judgement/degree_choice.h"
 #include "palvenor/fit/fit_records.h"
-#include "palvenor/fit/period_scan.h"
-#include "palvenor/fit/scan_trials.h"
+#include "palvenor/scan/period_scan.h"
+#include "palvenor/scan/scan_trials.h"
 #include "palvenor/measurements/observation_reader.h"
 #include "palvenor/measurements/preparation.h"
 #include "palvenor/run/period_questions.h"

@@ -11,7 +11,7 @@
 #include <fstream>
 #include <string>
 
-#include "palvenor/fit/double_peak.h"
+#include "palvenor/curve/double_peak.h"
 #include "palvenor/measurements/observation_reader.h"
 #include "palvenor/shared/console.h"
 #include "palvenor/shared/records.h"

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <vector>
 
-#include "palvenor/fit/half_and_double_halves.h"
-#include "palvenor/fit/held_out_prediction.h"
+#include "palvenor/judgement/half_and_double_halves.h"
+#include "palvenor/judgement/held_out_prediction.h"
 #include "palvenor/shared/records.h"
 #include "synthetic_reports.h"
 

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <vector>
 
-#include "palvenor/fit/held_out_prediction.h"
-#include "palvenor/fit/held_out_prediction_ranks.h"
+#include "palvenor/judgement/held_out_prediction.h"
+#include "palvenor/judgement/held_out_prediction_ranks.h"
 #include "palvenor/shared/records.h"
 #include "synthetic_reports.h"
 

@@ -9,7 +9,7 @@
 #include "palvenor/catalogue/results_table.h"
 #include "palvenor/fit/f_test.h"
 #include "palvenor/fit/fit_records.h"
-#include "palvenor/fit/period_reliability.h"
+#include "palvenor/judgement/period_reliability.h"
 #include "palvenor/shared/console.h"
 
 namespace {

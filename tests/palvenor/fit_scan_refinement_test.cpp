@@ -14,13 +14,13 @@
 #include <string>
 #include <vector>
 
-#include "palvenor/fit/curve_analysis.h"
+#include "palvenor/curve/curve_analysis.h"
 #include "palvenor/fit/fit_records.h"
-#include "palvenor/fit/period_scan.h"
-#include "palvenor/fit/scan_grid.h"
-#include "palvenor/fit/scan_plot.h"
-#include "palvenor/fit/scan_refinement.h"
-#include "palvenor/fit/scan_trials.h"
+#include "palvenor/scan/period_scan.h"
+#include "palvenor/scan/scan_grid.h"
+#include "palvenor/scan/scan_plot.h"
+#include "palvenor/scan/scan_refinement.h"
+#include "palvenor/scan/scan_trials.h"
 #include "palvenor/measurements/preparation.h"
 #include "palvenor/plot/plot_conventions.h"
 #include "palvenor/run/driver.h"

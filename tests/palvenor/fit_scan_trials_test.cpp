@@ -9,8 +9,8 @@
 
 #include "palvenor/fit/fit_constants.h"
 #include "palvenor/fit/fit_records.h"
-#include "palvenor/fit/period_scan.h"
-#include "palvenor/fit/scan_trials.h"
+#include "palvenor/scan/period_scan.h"
+#include "palvenor/scan/scan_trials.h"
 #include "palvenor/shared/records.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "palvenor/fit/second_period.h"
+#include "palvenor/second_period/second_period.h"
 #include "palvenor/measurements/observation_reader.h"
 #include "palvenor/shared/console.h"
 #include "palvenor/shared/records.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "corpus.h"
-#include "palvenor/fit/fit_soundness.h"
+#include "palvenor/judgement/fit_soundness.h"
 #include "test_files.h"
 
 namespace fs = std::filesystem;

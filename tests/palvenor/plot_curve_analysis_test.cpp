@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "palvenor/fit/curve_analysis.h"
+#include "palvenor/curve/curve_analysis.h"
 #include "palvenor/fit/fit_records.h"
 #include "palvenor/shared/console.h"
 #include "palvenor/shared/records.h"

@@ -33,7 +33,7 @@
 #include "palvenor/astro/calendar.h"
 #include "palvenor/astro/numbers.h"
 #include "palvenor/astro/text.h"
-#include "palvenor/fit/curve_analysis.h"
+#include "palvenor/curve/curve_analysis.h"
 #include "palvenor/plot/phase_plot.h"
 #include "palvenor/shared/console.h"
 #include "plot_fixture.h"

@@ -18,7 +18,7 @@
 
 #include "palvenor/astro/numbers.h"
 #include "palvenor/astro/text.h"
-#include "palvenor/fit/curve_analysis.h"
+#include "palvenor/curve/curve_analysis.h"
 #include "palvenor/plot/plot_conventions.h"
 #include "palvenor/plot/polar_plot.h"
 #include "palvenor/shared/console.h"

@@ -18,7 +18,7 @@
 #include "palvenor/astro/calendar.h"
 #include "palvenor/astro/moon_phases.h"
 #include "palvenor/astro/time_scales.h"
-#include "palvenor/fit/curve_analysis.h"
+#include "palvenor/curve/curve_analysis.h"
 #include "palvenor/fit/fit_records.h"
 #include "palvenor/measurements/preparation.h"
 #include "palvenor/plot/plot_conventions.h"

@@ -1,0 +1,340 @@
+// The search for a second period in the residuals of the first fit: the nights, the binned
+// gain of a trial, the grid of trials, the shuffles of the nights that say how sure the best
+// trial is, and the check that its curve predicts nights it was not taken from.
+#include "palvenor/second_period/second_period.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "palvenor/scan/scan_grid.h"
+
+// ---- Nights -----------------------------------------------------------------------------------
+
+int GroupNights(std::vector<ResidualPoint>& points, int* separate) {
+  std::vector<int> order(points.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
+  std::sort(order.begin(), order.end(),
+            [&](int a, int b) { return points[a].time < points[b].time; });
+  // Clusters of times without a gap of more than kSecondNightGap, then one night per packet in each.
+  std::vector<int> cluster(points.size(), 0);
+  int current = 0;
+  for (size_t k = 1; k < order.size(); ++k) {
+    if (points[order[k]].time - points[order[k - 1]].time > kSecondNightGap) ++current;
+    cluster[order[k]] = current;
+  }
+  if (separate) *separate = points.empty() ? 0 : current + 1;
+  std::vector<int> night((current + 1) * 16, -1);
+  int nights = 0;
+  for (size_t k = 0; k < order.size(); ++k) {
+    ResidualPoint& point = points[order[k]];
+    int& id = night[cluster[order[k]] * 16 + (point.packet & 15)];
+    if (id < 0) id = nights++;
+    point.night = id;
+  }
+  return nights;
+}
+
+void RemoveNightMeans(std::vector<ResidualPoint>& points, int nights) {
+  std::vector<long double> sumW(nights, 0), sumWr(nights, 0);
+  for (const ResidualPoint& point : points) {
+    sumW[point.night] += point.weight;
+    sumWr[point.night] += point.weight * point.residual;
+  }
+  for (ResidualPoint& point : points) {
+    const long double w = sumW[point.night];
+    if (w > 0) point.residual -= static_cast<double>(sumWr[point.night] / w);
+  }
+}
+
+// ---- The gain of one trial --------------------------------------------------------------------
+
+// Sums of weight and weighted residual per night in 2 x kPhaseBins half-bins of the fold at a
+// trial frequency, and of all nights.
+inline constexpr int kMaxNights = 512;
+
+struct HalfBins {
+  int nights = 0;
+  std::vector<double> w, s;  // night n, half-bin k at n * 2B + k
+  double totalW[2 * kPhaseBins];
+  double totalS[2 * kPhaseBins];
+};
+
+static int CountNights(const std::vector<ResidualPoint>& points) {
+  int nights = 0;
+  for (const ResidualPoint& point : points) nights = std::max(nights, point.night + 1);
+  return nights;
+}
+
+static void Fold(const std::vector<ResidualPoint>& points, double epoch, double frequency,
+                 HalfBins& bins) {
+  constexpr int kHalves = 2 * kPhaseBins;
+  bins.w.assign(static_cast<size_t>(bins.nights) * kHalves, 0.0);
+  bins.s.assign(bins.w.size(), 0.0);
+  std::fill(std::begin(bins.totalW), std::end(bins.totalW), 0.0);
+  std::fill(std::begin(bins.totalS), std::end(bins.totalS), 0.0);
+  for (const ResidualPoint& point : points) {
+    double phase = (point.time - epoch) * frequency;
+    phase -= std::floor(phase);
+    int k = static_cast<int>(phase * kHalves);
+    if (k >= kHalves) k = kHalves - 1;
+    bins.w[point.night * kHalves + k] += point.weight;
+    bins.s[point.night * kHalves + k] += point.weight * point.residual;
+    bins.totalW[k] += point.weight;
+    bins.totalS[k] += point.weight * point.residual;
+  }
+}
+
+// The gain of the bins that start at half-bin `offset` (0 or 1), each night predicted by the
+// bin means of the other nights: a night gains the sum over its bins of 2 m S - m^2 W, with S and
+// W its sums in the bin and m the other nights' mean there (nothing where they have none); the
+// gain of the trial is the sum over the nights of the square root of each night's gain above 0.
+// Structure within one night gains nothing; only a curve kept from night to night does, and
+// the root makes many nights that agree count for more than two strong nights that happen to.
+static double GainAt(const HalfBins& bins, int offset) {
+  constexpr int kHalves = 2 * kPhaseBins;
+  double nightGain[kMaxNights] = {};
+  for (int b = 0; b < kPhaseBins; ++b) {
+    const int k0 = (2 * b + offset) % kHalves, k1 = (2 * b + offset + 1) % kHalves;
+    const double w = bins.totalW[k0] + bins.totalW[k1], s = bins.totalS[k0] + bins.totalS[k1];
+    for (int n = 0; n < bins.nights; ++n) {
+      const double nw = bins.w[n * kHalves + k0] + bins.w[n * kHalves + k1];
+      if (!(nw > 0)) continue;
+      const double ns = bins.s[n * kHalves + k0] + bins.s[n * kHalves + k1];
+      const double ow = w - nw;
+      if (!(ow > 0)) continue;
+      const double m = (s - ns) / ow;
+      nightGain[n % kMaxNights] += 2 * m * ns - m * m * nw;
+    }
+  }
+  double gain = 0;
+  for (int n = 0; n < std::min(bins.nights, kMaxNights); ++n) gain += std::sqrt(std::max(nightGain[n], 0.0));
+  return gain;
+}
+
+static double FoldedGain(const std::vector<ResidualPoint>& points, double epoch, double frequency,
+                         int* offset) {
+  HalfBins bins;
+  bins.nights = CountNights(points);
+  Fold(points, epoch, frequency, bins);
+  const double g0 = GainAt(bins, 0), g1 = GainAt(bins, 1);
+  if (offset) *offset = g1 > g0 ? 1 : 0;
+  return std::max(g0, g1);
+}
+
+double BinnedGain(const std::vector<ResidualPoint>& points, double frequency, int* offset) {
+  const double epoch = points.empty() ? 0 : points.front().time;
+  return FoldedGain(points, epoch, frequency, offset);
+}
+
+// ---- The grid of trials -----------------------------------------------------------------------
+
+// The trial frequencies (cycles a day) of the range: a step that moves the phase over the span
+// (at most kLongestSpan) by half a bin; frequencies within half the resolution 1/span of the
+// first period's frequency, its double, triple and fourfold, and within that divided by k of its
+// k-th part (k = 2, 3, 4) are left out, so that what the first curve did not take cannot come
+// back as a second period; and those within half the resolution of one, two and three cycles a
+// day, where nights measured at the same time of night put drifts of the night on one another.
+static std::vector<double> TrialFrequencies(const SecondSearch& search, double span) {
+  std::vector<double> trials;
+  ScanGrid grid;
+  // The span that sets the step, at most kLongestSpan and short enough for kMaxTrials trials: a
+  // coarser grid on long spans and wide ranges keeps the run short (the shuffles use the same
+  // grid, so p stays what it says).
+  const double width = 1 / search.tMin - 1 / search.tMax;
+  const double used = std::min({span, kLongestSpan, kMaxTrials / (2.0 * kPhaseBins * width)});
+  if (!MakeScanGrid(search.tMin, search.tMax, 2.0 * kPhaseBins, used, grid)) return trials;
+  const double f1 = 1 / search.firstPeriod;
+  const double near = 0.5 / used;
+  for (int32_t m = 0; m <= grid.steps; ++m) {
+    const double f = 1 / TrialPeriod(grid, m);
+    bool related = false;
+    for (int k = 1; k <= 4 && !related; ++k) {
+      related = std::fabs(f - k * f1) < near || std::fabs(f - f1 / k) < near / k ||
+                (k <= 3 && std::fabs(f - k) < near);
+    }
+    if (!related) trials.push_back(f);
+  }
+  return trials;
+}
+
+static double BestGain(const std::vector<ResidualPoint>& points, double epoch,
+                       const std::vector<double>& trials, size_t* best) {
+  double top = -1;
+  for (size_t m = 0; m < trials.size(); ++m) {
+    const double g = FoldedGain(points, epoch, trials[m], nullptr);
+    if (g > top) {
+      top = g;
+      if (best) *best = m;
+    }
+  }
+  return top;
+}
+
+// ---- The shuffles of the nights ---------------------------------------------------------------
+
+// A small generator of its own, so that a run draws the same shuffles on every machine.
+static uint64_t NextRandom(uint64_t& state) {
+  uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+  return z ^ (z >> 31);
+}
+
+struct NightExtent {
+  double first = 0, last = 0;
+};
+
+// Each night moved by a whole number of days drawn at random among those that keep it within
+// the time span, rounded to a whole number of first periods: the nights stay near the time of
+// night they were measured at (the window of the data and its daily aliases stay) and keep the
+// first period's phase.
+static void ShuffleNights(const std::vector<ResidualPoint>& points,
+                          const std::vector<NightExtent>& extents, double tFirst, double tLast,
+                          double period, uint64_t& state, std::vector<ResidualPoint>& out) {
+  std::vector<double> shift(extents.size(), 0);
+  for (size_t n = 0; n < extents.size(); ++n) {
+    const double low = std::ceil(tFirst - extents[n].first);
+    const double high = std::floor(tLast - extents[n].last);
+    if (!(high > low)) continue;
+    const double choices = high - low + 1;
+    const double pick = std::floor(static_cast<double>(NextRandom(state) >> 11) * 0x1p-53 * choices);
+    const double days = low + std::min(pick, choices - 1);
+    shift[n] = std::nearbyint(days / period) * period;
+  }
+  out = points;
+  for (ResidualPoint& point : out) point.time += shift[point.night];
+}
+
+// ---- The check on nights left out -------------------------------------------------------------
+
+static void HeldOutNights(const std::vector<ResidualPoint>& points, int nights, double epoch,
+                          double frequency, int offset, SecondPeriodResult& result) {
+  std::vector<double> w(static_cast<size_t>(nights) * kPhaseBins, 0), s(w.size(), 0);
+  std::vector<double> totalW(kPhaseBins, 0), totalS(kPhaseBins, 0);
+  auto binOf = [&](double time) {
+    double phase = (time - epoch) * frequency - offset * 0.5 / kPhaseBins;
+    phase -= std::floor(phase);
+    return std::min(static_cast<int>(phase * kPhaseBins), kPhaseBins - 1);
+  };
+  for (const ResidualPoint& point : points) {
+    const int b = binOf(point.time);
+    w[point.night * kPhaseBins + b] += point.weight;
+    s[point.night * kPhaseBins + b] += point.weight * point.residual;
+    totalW[b] += point.weight;
+    totalS[b] += point.weight * point.residual;
+  }
+  std::vector<double> gain(nights, 0);
+  for (const ResidualPoint& point : points) {
+    const int b = binOf(point.time);
+    const double ow = totalW[b] - w[point.night * kPhaseBins + b];
+    if (!(ow > 0)) continue;
+    const double mean = (totalS[b] - s[point.night * kPhaseBins + b]) / ow;
+    gain[point.night] += point.weight * (2 * point.residual * mean - mean * mean);
+  }
+  result.nightsPredicted = 0;
+  result.heldOutGain = 0;
+  for (int n = 0; n < nights; ++n) {
+    if (gain[n] > 0) ++result.nightsPredicted;
+    result.heldOutGain += gain[n];
+  }
+  for (int b = 0; b < kPhaseBins; ++b) result.binMeans[b] = totalW[b] > 0 ? totalS[b] / totalW[b] : 0;
+}
+
+// ---- The search -------------------------------------------------------------------------------
+
+// The best trial refined between its neighbours in sixteenths of a step.
+static double Refine(const std::vector<ResidualPoint>& points, double epoch,
+                     const std::vector<double>& trials, size_t best) {
+  const double low = trials[best > 0 ? best - 1 : best];
+  const double high = trials[best + 1 < trials.size() ? best + 1 : best];
+  double top = FoldedGain(points, epoch, trials[best], nullptr), chosen = trials[best];
+  for (int k = 0; k <= 32; ++k) {
+    const double f = low + (high - low) * k / 32;
+    const double g = FoldedGain(points, epoch, f, nullptr);
+    if (g > top) {
+      top = g;
+      chosen = f;
+    }
+  }
+  return chosen;
+}
+
+SecondPeriodResult SearchSecondPeriod(std::vector<ResidualPoint> points, const SecondSearch& search) {
+  SecondPeriodResult result;
+  if (points.size() < 20) {
+    result.why = "trop peu de mesures";
+    return result;
+  }
+  int separate = 0;
+  const int nights = GroupNights(points, &separate);
+  result.nights = nights;
+  if (separate < 2) {
+    result.why = "une seule nuit";
+    return result;
+  }
+  RemoveNightMeans(points, nights);
+  double tFirst = points.front().time, tLast = tFirst;
+  std::vector<NightExtent> extents(nights, NightExtent{1e300, -1e300});
+  for (const ResidualPoint& point : points) {
+    tFirst = std::min(tFirst, point.time);
+    tLast = std::max(tLast, point.time);
+    extents[point.night].first = std::min(extents[point.night].first, point.time);
+    extents[point.night].last = std::max(extents[point.night].last, point.time);
+  }
+  const std::vector<double> trials = TrialFrequencies(search, tLast - tFirst);
+  if (trials.size() < 3 || !(search.firstPeriod > 0)) {
+    result.why = "intervalle de recherche vide";
+    return result;
+  }
+  result.searched = true;
+  result.epoch = tFirst;
+  size_t best = 0;
+  const double gain = BestGain(points, tFirst, trials, &best);
+  const double frequency = Refine(points, tFirst, trials, best);
+  int offset = 0;
+  result.gain = FoldedGain(points, tFirst, frequency, &offset);
+  result.period = 1 / frequency;
+
+  result.offset = offset * 0.5 / kPhaseBins;
+  // The shuffles stop once one reaches the data's gain: p can then no longer come to the level
+  // (1 / (1 + kMaxShuffles) = 0.005).
+  uint64_t state = 0x5EC0D0ull ^ (points.size() * 0x100000001B3ull);
+  std::vector<ResidualPoint> shuffled;
+  int reached = 0;
+  for (int k = 0; k < search.shuffles && reached < 1; ++k) {
+    ShuffleNights(points, extents, tFirst, tLast, search.firstPeriod, state, shuffled);
+    if (BestGain(shuffled, tFirst, trials, nullptr) >= gain) ++reached;
+    ++result.shufflesRun;
+  }
+  result.p = (1.0 + reached) / (1.0 + result.shufflesRun);
+  HeldOutNights(points, nights, tFirst, frequency, offset, result);
+  if (result.p > kSecondLevel) {
+    result.why = "p trop grand";
+  } else if (result.nightsPredicted < 2 || !(result.heldOutGain > 0)) {
+    result.why = "courbe non retrouv\x82" "e d'une nuit \x85 l'autre";
+  } else {
+    DescribeSecondCurve(points, result);
+    result.named = result.amplitude >= kSecondFloor;
+    if (!result.named) {
+      result.why = "amplitude sous " + std::string(kSecondFloorText) + " mag";
+      result.kind = SecondKind::kNone;
+    }
+  }
+  return result;
+}
+
+double SecondCurveAt(const SecondPeriodResult& result, double time) {
+  double phase = (time - result.epoch) / result.period - result.offset;
+  phase -= std::floor(phase);
+  return result.binMeans[std::min(static_cast<int>(phase * kPhaseBins), kPhaseBins - 1)];
+}
+
+bool LooksLikeEvents(const double* values, int count) {
+  std::vector<double> sorted(values, values + count);
+  if (sorted.size() < 3) return false;
+  std::sort(sorted.begin(), sorted.end());
+  const double low = sorted.front(), high = sorted.back();
+  const double median = sorted[sorted.size() / 2];
+  return high > low && median - low < (high - low) / 3;
+}
