@@ -17,13 +17,13 @@
 #include "palvenor/scan/period_scan.h"
 #include "palvenor/measurements/preparation.h"
 #include "palvenor/run/period_questions.h"
-#include "palvenor/shared/console.h"
+#include "palvenor/io/console.h"
 
 #include "palvenor/fit/fit_records.h"
 #include "palvenor/fit/fourier_fit.h"
 #include "palvenor/scan/scan_grid.h"
 #include "palvenor/scan/scan_trials.h"
-#include "palvenor/shared/records.h"
+#include "palvenor/records/records.h"
 
 namespace {
 

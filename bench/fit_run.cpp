@@ -41,8 +41,8 @@
 #include "palvenor/run/command_line.h"
 #include "palvenor/run/driver.h"
 #include "palvenor/run/period_questions.h"
-#include "palvenor/shared/console.h"
-#include "palvenor/shared/records.h"
+#include "palvenor/io/console.h"
+#include "palvenor/records/records.h"
 
 namespace fs = std::filesystem;
 

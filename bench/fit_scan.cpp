@@ -22,8 +22,8 @@
 #include "palvenor/scan/scan_grid.h"
 #include "palvenor/scan/scan_trials.h"
 #include "palvenor/measurements/preparation.h"
-#include "palvenor/shared/console.h"
-#include "palvenor/shared/records.h"
+#include "palvenor/io/console.h"
+#include "palvenor/records/records.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "palvenor/measurements/observation_reader.h"
-#include "palvenor/shared/console.h"
-#include "palvenor/shared/records.h"
+#include "palvenor/io/console.h"
+#include "palvenor/records/records.h"
 
 static std::string ExampleFile() {
   std::string text = "PUB 1 Bulletin\n";

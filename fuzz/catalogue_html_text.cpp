@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "palvenor/shared/html_text.h"
+#include "palvenor/io/html_text.h"
 
 static bool Contains(const std::string& s, const char* codes) {
   return s.find_first_of(codes) != std::string::npos;

@@ -17,9 +17,9 @@
 #include "palvenor/astro/text.h"
 #include "palvenor/formconv/alcdef_import.h"
 #include "palvenor/formconv/form_conversion.h"
-#include "palvenor/shared/console.h"
-#include "palvenor/shared/fields.h"
-#include "palvenor/shared/files.h"
+#include "palvenor/io/console.h"
+#include "palvenor/io/fields.h"
+#include "palvenor/io/files.h"
 
 static constexpr std::size_t kMaxForm = 64;
 static const char* const kInput = "fuzz_in.txt";

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "palvenor/measurements/observation_reader.h"
-#include "palvenor/shared/console.h"
-#include "palvenor/shared/records.h"
+#include "palvenor/io/console.h"
+#include "palvenor/records/records.h"
 
 static void Require(bool condition) {
   if (!condition) std::abort();

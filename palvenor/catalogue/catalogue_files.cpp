@@ -11,11 +11,11 @@
 #include "palvenor/judgement/period_reliability.h"
 #include "palvenor/second_period/second_period_outcome.h"
 #include "palvenor/measurements/preparation.h"
-#include "palvenor/shared/console.h"
-#include "palvenor/shared/exit_status.h"
-#include "palvenor/shared/files.h"
-#include "palvenor/shared/html_text.h"
-#include "palvenor/shared/records.h"
+#include "palvenor/io/console.h"
+#include "palvenor/io/exit_status.h"
+#include "palvenor/io/files.h"
+#include "palvenor/io/html_text.h"
+#include "palvenor/records/records.h"
 
 inline constexpr const char* kPageFile = "palvenor.htm";
 inline constexpr std::string_view kCell = "      <TD ALIGN=\"CENTER\" VALIGN=\"TOP\">";

@@ -7,9 +7,9 @@
 #include "palvenor/judgement/period_reliability.h"
 #include "palvenor/second_period/second_period_outcome.h"
 #include "palvenor/measurements/preparation.h"
-#include "palvenor/shared/cp437.h"
-#include "palvenor/shared/files.h"
-#include "palvenor/shared/records.h"
+#include "palvenor/io/cp437.h"
+#include "palvenor/io/files.h"
+#include "palvenor/records/records.h"
 
 inline constexpr const char* kRecordEnd = "\r\n";
 inline constexpr int kColumns = 18;  // up to the file; the second period's columns follow

@@ -10,9 +10,9 @@
 #include "palvenor/astro/text.h"
 #include "palvenor/astro/trigonometry.h"
 #include "palvenor/fit/fit_records.h"
-#include "palvenor/shared/console.h"
-#include "palvenor/shared/html_text.h"
-#include "palvenor/shared/records.h"
+#include "palvenor/io/console.h"
+#include "palvenor/io/html_text.h"
+#include "palvenor/records/records.h"
 
 CurveAnalysis curveAnalysis;
 std::string BisectorTimeText;

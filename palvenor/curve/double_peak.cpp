@@ -9,7 +9,7 @@
 #include "palvenor/fit/fit_constants.h"
 #include "palvenor/fit/least_squares.h"
 #include "palvenor/scan/scan_trials.h"
-#include "palvenor/shared/console.h"
+#include "palvenor/io/console.h"
 
 static constexpr double kSampleStep = 0.008726646259971648;  // pi/360 as a 64-bit real
 

@@ -17,7 +17,7 @@
 
 #include "palvenor/fit/fit_records.h"
 #include "palvenor/fit/fourier_fit.h"
-#include "palvenor/shared/records.h"
+#include "palvenor/records/records.h"
 
 // The work rows of `model` (zero points and harmonics, no period) at `period` (days) on the
 // measurements of `store`: partials, weights and the magnitudes as residuals; index 1..count.

@@ -2,7 +2,7 @@
 // the largest gap they leave. The reliability code and the choice of the search degree read it.
 #pragma once
 
-#include "palvenor/shared/records.h"
+#include "palvenor/records/records.h"
 
 // The phase coverage counts the rotation in this many equal bins.
 inline constexpr int kCoverageBins = 20;

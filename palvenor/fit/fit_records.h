@@ -14,7 +14,7 @@
 // state at the start of a run, for the tests.
 #pragma once
 
-#include "palvenor/shared/records.h"
+#include "palvenor/records/records.h"
 
 // One coefficient: its value before the last solve, its value and its standard error.
 struct CoefficientEntry {

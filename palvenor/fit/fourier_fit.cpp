@@ -16,7 +16,7 @@
 #include "palvenor/fit/fit_constants.h"
 #include "palvenor/fit/least_squares.h"
 #include "palvenor/measurements/preparation.h"
-#include "palvenor/shared/console.h"
+#include "palvenor/io/console.h"
 
 static const char kPlusMinus = static_cast<char>(241);  // CP437
 

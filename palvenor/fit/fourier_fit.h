@@ -9,7 +9,7 @@
 #pragma once
 
 #include "palvenor/fit/fit_records.h"
-#include "palvenor/shared/records.h"
+#include "palvenor/records/records.h"
 
 // What the fit reads besides the store: the epoch, degree, shift and number of packets.
 struct FitModel {

@@ -14,7 +14,7 @@
 #pragma once
 
 #include "palvenor/fit/fit_records.h"
-#include "palvenor/shared/records.h"
+#include "palvenor/records/records.h"
 
 // Solves the weighted least-squares problem of the work rows 1..m for n unknowns.
 //   rows   work rows, index 1..m: partial[1..n], weight and residual

@@ -16,12 +16,12 @@
 #include "palvenor/formconv/alcdef_writing.h"
 #include "palvenor/formconv/foreign_text.h"
 #include "palvenor/formconv/measurement_line.h"
-#include "palvenor/shared/console.h"
-#include "palvenor/shared/cp437.h"
-#include "palvenor/shared/exit_status.h"
-#include "palvenor/shared/fields.h"
-#include "palvenor/shared/files.h"
-#include "palvenor/shared/text_lines.h"
+#include "palvenor/io/console.h"
+#include "palvenor/io/cp437.h"
+#include "palvenor/io/exit_status.h"
+#include "palvenor/io/fields.h"
+#include "palvenor/io/files.h"
+#include "palvenor/io/text_lines.h"
 
 static constexpr const char* kAlcdefUsage = "/ALCDEF=fentr\x82" "e,fsortie";
 // Numeric keywords at -99 and below (-99.9, -99.99) are placeholders: the value is not given.

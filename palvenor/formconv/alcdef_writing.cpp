@@ -12,8 +12,8 @@
 #include "palvenor/formconv/foreign_text.h"
 #include "palvenor/formconv/measurement_line.h"
 #include "palvenor/formconv/object_block.h"
-#include "palvenor/shared/files.h"
-#include "palvenor/shared/text_lines.h"
+#include "palvenor/io/files.h"
+#include "palvenor/io/text_lines.h"
 
 static constexpr int kMaxSymbol = 15;           // observers told apart by the plots
 // mag: what the import adds in quadrature to every stated error. A photon-noise error says

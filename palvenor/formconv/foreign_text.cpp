@@ -3,10 +3,10 @@
 #include "palvenor/formconv/foreign_text.h"
 
 #include "palvenor/astro/text.h"
-#include "palvenor/shared/console.h"
-#include "palvenor/shared/cp437.h"
-#include "palvenor/shared/exit_status.h"
-#include "palvenor/shared/files.h"
+#include "palvenor/io/console.h"
+#include "palvenor/io/cp437.h"
+#include "palvenor/io/exit_status.h"
+#include "palvenor/io/files.h"
 
 std::string ReadForeignText(const std::string& name) {
   return IncomingFileText(ReadWholeFile(name));

@@ -18,10 +18,10 @@
 #include "palvenor/formconv/foreign_text.h"
 #include "palvenor/formconv/measurement_line.h"
 #include "palvenor/formconv/object_block.h"
-#include "palvenor/shared/console.h"
-#include "palvenor/shared/exit_status.h"
-#include "palvenor/shared/fields.h"
-#include "palvenor/shared/files.h"
+#include "palvenor/io/console.h"
+#include "palvenor/io/exit_status.h"
+#include "palvenor/io/fields.h"
+#include "palvenor/io/files.h"
 
 inline constexpr long double kDaysPerHour = 1.0L / 24;       // 80-bit
 inline constexpr long double kDaysPerMinute = 1.0L / 1440;   // 80-bit

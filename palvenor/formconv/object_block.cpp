@@ -3,7 +3,7 @@
 #include "palvenor/formconv/object_block.h"
 
 #include "palvenor/formconv/packed_designation.h"
-#include "palvenor/shared/console.h"
+#include "palvenor/io/console.h"
 
 static constexpr std::size_t kStemLength = 6;
 

@@ -2,7 +2,7 @@
 // provisional designations.
 #include "palvenor/formconv/packed_designation.h"
 
-#include "palvenor/shared/fields.h"
+#include "palvenor/io/fields.h"
 
 static constexpr std::size_t kNumberDigits = 5;
 

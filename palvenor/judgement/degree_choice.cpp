@@ -11,7 +11,7 @@
 #include "palvenor/fit/f_test.h"
 #include "palvenor/judgement/period_reliability.h"
 #include "palvenor/curve/phase_coverage.h"
-#include "palvenor/shared/console.h"
+#include "palvenor/io/console.h"
 
 DegreeChoiceSettings degreeChoiceSettings;
 

@@ -48,7 +48,7 @@
 #include "palvenor/fit/fourier_fit.h"
 #include "palvenor/scan/period_scan.h"
 #include "palvenor/scan/scan_grid.h"
-#include "palvenor/shared/records.h"
+#include "palvenor/records/records.h"
 
 inline constexpr int kMaxChosenDegree = 6;
 inline constexpr double kHarmonicSignificance = 0.001;  // p below it: the harmonics are real

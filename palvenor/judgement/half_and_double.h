@@ -41,7 +41,7 @@
 #include "palvenor/fit/fourier_fit.h"
 #include "palvenor/judgement/half_and_double_halves.h"
 #include "palvenor/judgement/held_out_prediction.h"
-#include "palvenor/shared/records.h"
+#include "palvenor/records/records.h"
 
 // A maximum of the curve counts when the curve rises and falls again around it by this share of
 // the amplitude (and by twice the curve's standard error).

@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "palvenor/judgement/held_out_prediction.h"
-#include "palvenor/shared/records.h"
+#include "palvenor/records/records.h"
 
 inline constexpr int kLeastScatterFreedom = 10;
 

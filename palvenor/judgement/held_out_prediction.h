@@ -34,7 +34,7 @@
 #include <vector>
 
 #include "palvenor/fit/fourier_fit.h"
-#include "palvenor/shared/records.h"
+#include "palvenor/records/records.h"
 
 inline constexpr int kLeastFoldPoints = 8;    // a stretch holds at least this many measurements
 inline constexpr int kLeastNightPoints = 3;   // a night of fewer is never left out

@@ -11,7 +11,7 @@
 #include "palvenor/fit/fit_records.h"
 #include "palvenor/scan/scan_grid.h"
 #include "palvenor/measurements/preparation.h"
-#include "palvenor/shared/console.h"
+#include "palvenor/io/console.h"
 
 PeriodAssessment periodAssessment;
 

@@ -14,7 +14,7 @@
 #include "palvenor/judgement/half_and_double.h"
 #include "palvenor/scan/period_scan.h"
 #include "palvenor/curve/phase_coverage.h"
-#include "palvenor/shared/records.h"
+#include "palvenor/records/records.h"
 
 inline constexpr int kMaxAlternatives = 5;
 // An alternative whose F-test probability is above this is not excluded. The test takes the two

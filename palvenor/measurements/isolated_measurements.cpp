@@ -9,7 +9,7 @@
 
 #include "palvenor/astro/date_text.h"
 #include "palvenor/astro/text.h"
-#include "palvenor/shared/console.h"
+#include "palvenor/io/console.h"
 
 // How many measurements may be isolated among n.
 static int IsolationLimit(int n) {

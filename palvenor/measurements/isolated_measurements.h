@@ -11,7 +11,7 @@
 
 #include <string>
 
-#include "palvenor/shared/records.h"
+#include "palvenor/records/records.h"
 
 inline constexpr int kMaxIsolated = 3;
 inline constexpr int kMeasurementsPerIsolated = 20;  // one isolated measurement in 20 at most

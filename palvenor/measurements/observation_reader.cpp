@@ -22,12 +22,12 @@
 #include "palvenor/astro/sexagesimal.h"
 #include "palvenor/astro/text.h"
 #include "palvenor/formconv/alcdef_import.h"
-#include "palvenor/shared/console.h"
-#include "palvenor/shared/cp437.h"
-#include "palvenor/shared/exit_status.h"
-#include "palvenor/shared/fields.h"
-#include "palvenor/shared/files.h"
-#include "palvenor/shared/text_lines.h"
+#include "palvenor/io/console.h"
+#include "palvenor/io/cp437.h"
+#include "palvenor/io/exit_status.h"
+#include "palvenor/io/fields.h"
+#include "palvenor/io/files.h"
+#include "palvenor/io/text_lines.h"
 
 // 80-bit constants of the reading.
 static constexpr long double kPiOver12 = 0.261799387799149436538553615273291907L;    // rad/h

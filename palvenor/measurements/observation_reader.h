@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "palvenor/shared/records.h"
+#include "palvenor/records/records.h"
 
 // The settings that hold while the lines of one object are read.
 struct ReaderState {

@@ -11,9 +11,9 @@
 #include "palvenor/astro/numbers.h"
 #include "palvenor/astro/text.h"
 #include "palvenor/measurements/isolated_measurements.h"
-#include "palvenor/shared/console.h"
-#include "palvenor/shared/html_text.h"
-#include "palvenor/shared/records.h"
+#include "palvenor/io/console.h"
+#include "palvenor/io/html_text.h"
+#include "palvenor/records/records.h"
 
 double firstTime = 0;
 double lastTime = 0;

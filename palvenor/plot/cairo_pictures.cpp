@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "palvenor/shared/cp437.h"
+#include "palvenor/io/cp437.h"
 
 DrawingBox PictureBox(const Drawing& drawing) {
   DrawingBox box = DrawingExtent(drawing);

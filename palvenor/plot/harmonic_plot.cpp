@@ -13,8 +13,8 @@
 #include "palvenor/astro/trigonometry.h"
 #include "palvenor/fit/fit_records.h"
 #include "palvenor/plot/plot_conventions.h"
-#include "palvenor/shared/html_text.h"
-#include "palvenor/shared/records.h"
+#include "palvenor/io/html_text.h"
+#include "palvenor/records/records.h"
 
 static constexpr long double kEllipseStep = 0.12566370614359174L;  // 2 pi / 50, 80-bit
 static constexpr long double kMargin = 1.1L;                        // 80-bit

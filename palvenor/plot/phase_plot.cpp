@@ -10,8 +10,8 @@
 #include "palvenor/fit/fit_records.h"
 #include "palvenor/measurements/preparation.h"
 #include "palvenor/plot/plot_conventions.h"
-#include "palvenor/shared/html_text.h"
-#include "palvenor/shared/records.h"
+#include "palvenor/io/html_text.h"
+#include "palvenor/records/records.h"
 
 // Magnitude range and scale of the plot.
 struct PhaseScale {

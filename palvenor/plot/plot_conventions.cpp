@@ -8,9 +8,9 @@
 #include "palvenor/astro/numbers.h"
 #include "palvenor/astro/text.h"
 #include "palvenor/astro/trigonometry.h"
-#include "palvenor/shared/files.h"
-#include "palvenor/shared/html_text.h"
-#include "palvenor/shared/records.h"
+#include "palvenor/io/files.h"
+#include "palvenor/io/html_text.h"
+#include "palvenor/records/records.h"
 
 uint8_t currentPen = 255;
 

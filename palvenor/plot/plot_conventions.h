@@ -1,5 +1,5 @@
 // What every HP-GL plot file of palvenor shares: the file names, the header and the credit text
-// (from shared/plot_files.h), the layout of the plotting area, the number forms of coordinates, the pen choice per observer, the observer
+// (from io/plot_files.h), the layout of the plotting area, the number forms of coordinates, the pen choice per observer, the observer
 // symbols, the optional texts and the closing credit label, and two small numeric operations
 // for axes and for the polar plot.
 //
@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "palvenor/shared/plot_files.h"
+#include "palvenor/io/plot_files.h"
 
 // The layout constants of the analysis plots (plotter units, fixed for the whole run).
 struct PlotLayout {

@@ -4,7 +4,7 @@
 #include "palvenor/plot/cairo_pictures.h"
 #include "palvenor/plot/drawing.h"
 #include "palvenor/plot/svg_picture.h"
-#include "palvenor/shared/files.h"
+#include "palvenor/io/files.h"
 
 bool AnyPicture(const PictureKinds& kinds) { return kinds.svg || kinds.png || kinds.pdf; }
 

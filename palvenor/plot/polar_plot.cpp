@@ -9,8 +9,8 @@
 #include "palvenor/curve/curve_analysis.h"
 #include "palvenor/fit/fit_records.h"
 #include "palvenor/plot/plot_conventions.h"
-#include "palvenor/shared/html_text.h"
-#include "palvenor/shared/records.h"
+#include "palvenor/io/html_text.h"
+#include "palvenor/records/records.h"
 
 static constexpr long double kSampleAngle = 0.008726646259971648L;  // pi/360, 80-bit
 static constexpr long double kTwoPi = 6.283185307179586L;           // 80-bit

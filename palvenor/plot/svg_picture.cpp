@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "palvenor/plot/cairo_pictures.h"
-#include "palvenor/shared/cp437.h"
+#include "palvenor/io/cp437.h"
 
 namespace {
 

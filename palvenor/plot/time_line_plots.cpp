@@ -21,7 +21,7 @@
 #include "palvenor/fit/fourier_fit.h"
 #include "palvenor/measurements/preparation.h"
 #include "palvenor/plot/plot_conventions.h"
-#include "palvenor/shared/html_text.h"
+#include "palvenor/io/html_text.h"
 
 inline constexpr long double kTwoPi = 6.283185307179586476925L;  // 80-bit
 inline constexpr long double kHour = 1.0L / 24.0L;               // days, 80-bit

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "palvenor/fit/fit_records.h"
-#include "palvenor/shared/records.h"
+#include "palvenor/records/records.h"
 
 // What the time lines read besides the store, the observer table, ObjectInfo, RunOptions and
 // the coefficient table.

@@ -12,7 +12,7 @@
 
 #include <string>
 
-#include "palvenor/shared/records.h"
+#include "palvenor/records/records.h"
 
 // The exit status of a run that stops here is the one the console's lines gave (exit_status.h).
 enum class CommandLineOutcome {

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "palvenor/astro/text.h"
-#include "palvenor/shared/console.h"
-#include "palvenor/shared/exit_status.h"
-#include "palvenor/shared/files.h"
-#include "palvenor/shared/records.h"
+#include "palvenor/io/console.h"
+#include "palvenor/io/exit_status.h"
+#include "palvenor/io/files.h"
+#include "palvenor/records/records.h"
 
 inline constexpr const char* kMacroFile = "palvenor.wcm";
 inline constexpr const char* kCommandFile = "palvenor.cnv";

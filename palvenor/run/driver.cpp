@@ -20,9 +20,9 @@
 #include "palvenor/run/no_result.h"
 #include "palvenor/run/period_questions.h"
 #include "palvenor/run/second_period_step.h"
-#include "palvenor/shared/console.h"
-#include "palvenor/shared/exit_status.h"
-#include "palvenor/shared/records.h"
+#include "palvenor/io/console.h"
+#include "palvenor/io/exit_status.h"
+#include "palvenor/records/records.h"
 
 // The closing credits, written after an empty line at the normal end of the run.
 static const char* const kClosingCredits[] = {

@@ -10,8 +10,8 @@
 #include "palvenor/plot/plot_pictures.h"
 #include "palvenor/plot/polar_plot.h"
 #include "palvenor/plot/time_line_plots.h"
-#include "palvenor/shared/files.h"
-#include "palvenor/shared/records.h"
+#include "palvenor/io/files.h"
+#include "palvenor/records/records.h"
 
 void WriteAnalysisOutput() {
   AnalyseModelCurve();

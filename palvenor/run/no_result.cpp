@@ -5,8 +5,8 @@
 #include <cmath>
 
 #include "palvenor/astro/text.h"
-#include "palvenor/shared/console.h"
-#include "palvenor/shared/records.h"
+#include "palvenor/io/console.h"
+#include "palvenor/records/records.h"
 
 // Magnitudes of one packet closer than this count as equal: half a unit of the last digit of the
 // magnitude column (mag).

@@ -19,9 +19,9 @@
 #include "palvenor/plot/plot_conventions.h"
 #include "palvenor/run/no_result.h"
 #include "palvenor/run/questions.h"
-#include "palvenor/shared/ask_real.h"
-#include "palvenor/shared/console.h"
-#include "palvenor/shared/records.h"
+#include "palvenor/io/ask_real.h"
+#include "palvenor/io/console.h"
+#include "palvenor/records/records.h"
 
 inline constexpr long double kCoverageShare = 0.8L;  // share of the period the data must cover; 80-bit
 inline constexpr double kFallbackPeriod = 0.2;       // days

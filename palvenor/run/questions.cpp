@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "palvenor/shared/console.h"
+#include "palvenor/io/console.h"
 
 char AskQuestion(std::string_view question, bool automatic, char automaticAnswer, bool echo) {
   char answer = automaticAnswer;

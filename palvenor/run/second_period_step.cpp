@@ -16,8 +16,8 @@
 #include "palvenor/scan/scan_trials.h"
 #include "palvenor/second_period/second_period_outcome.h"
 #include "palvenor/measurements/preparation.h"
-#include "palvenor/shared/console.h"
-#include "palvenor/shared/records.h"
+#include "palvenor/io/console.h"
+#include "palvenor/records/records.h"
 
 inline constexpr double kTwoPi = 6.283185307179586;
 inline constexpr double kFirstAgainWidth = 0.01;  // the first period scanned again within 1 %

@@ -18,11 +18,11 @@
 #include "palvenor/scan/scan_refinement.h"
 #include "palvenor/scan/scan_trials.h"
 #include "palvenor/measurements/preparation.h"
-#include "palvenor/shared/ask_real.h"
-#include "palvenor/shared/console.h"
-#include "palvenor/shared/files.h"
-#include "palvenor/shared/plot_files.h"
-#include "palvenor/shared/records.h"
+#include "palvenor/io/ask_real.h"
+#include "palvenor/io/console.h"
+#include "palvenor/io/files.h"
+#include "palvenor/io/plot_files.h"
+#include "palvenor/records/records.h"
 
 ScanSettings scanSettings;
 ScanOutcome scanOutcome;

@@ -6,8 +6,8 @@
 #include <cmath>
 
 #include "palvenor/astro/text.h"
-#include "palvenor/shared/html_text.h"
-#include "palvenor/shared/plot_files.h"
+#include "palvenor/io/html_text.h"
+#include "palvenor/io/plot_files.h"
 
 // Layout of the scan plot (plotter units).
 inline constexpr int kScanLeft = 500;

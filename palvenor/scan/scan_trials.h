@@ -41,7 +41,7 @@
 #include "palvenor/fit/fit_records.h"
 #include "palvenor/fit/fourier_fit.h"
 #include "palvenor/scan/scan_grid.h"
-#include "palvenor/shared/records.h"
+#include "palvenor/records/records.h"
 
 // Work rows of the scan that do not change from trial to trial: residual := magnitude,
 // partial[1] := 1, partial[2..Z] := 0 and partial[packet] := 1 for packets other than 1.

@@ -7,8 +7,8 @@
 #include "palvenor/astro/numbers.h"
 #include "palvenor/astro/sexagesimal.h"
 #include "palvenor/astro/text.h"
-#include "palvenor/shared/ask_real.h"
-#include "palvenor/shared/console.h"
+#include "palvenor/io/ask_real.h"
+#include "palvenor/io/console.h"
 
 TEST(JulianDay, ReferenceDates) {
   struct Case { double year, month, day, jd; };

@@ -15,7 +15,7 @@
 
 #include "palvenor/catalogue/catalogue_files.h"
 #include "palvenor/measurements/preparation.h"
-#include "palvenor/shared/records.h"
+#include "palvenor/records/records.h"
 
 namespace {
 

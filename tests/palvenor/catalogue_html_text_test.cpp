@@ -4,7 +4,7 @@
 #include <numbers>
 #include <string>
 
-#include "palvenor/shared/html_text.h"
+#include "palvenor/io/html_text.h"
 
 static constexpr double kPi = std::numbers::pi;
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "palvenor/run/command_line.h"
-#include "palvenor/shared/console.h"
-#include "palvenor/shared/records.h"
+#include "palvenor/io/console.h"
+#include "palvenor/records/records.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "palvenor/run/questions.h"
-#include "palvenor/shared/console.h"
+#include "palvenor/io/console.h"
 
 TEST(AskQuestion, KeysAutomaticAnswersAndEcho) {
   struct Case {

@@ -21,8 +21,8 @@
 #include "palvenor/measurements/observation_reader.h"
 #include "palvenor/measurements/preparation.h"
 #include "palvenor/run/period_questions.h"
-#include "palvenor/shared/console.h"
-#include "palvenor/shared/records.h"
+#include "palvenor/io/console.h"
+#include "palvenor/records/records.h"
 
 namespace {
 

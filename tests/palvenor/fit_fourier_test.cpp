@@ -12,8 +12,8 @@
 #include "palvenor/fit/fourier_fit.h"
 #include "palvenor/fit/least_squares.h"
 #include "palvenor/measurements/preparation.h"
-#include "palvenor/shared/console.h"
-#include "palvenor/shared/records.h"
+#include "palvenor/io/console.h"
+#include "palvenor/records/records.h"
 
 namespace {
 

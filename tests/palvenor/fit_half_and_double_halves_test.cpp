@@ -8,7 +8,7 @@
 
 #include "palvenor/judgement/half_and_double_halves.h"
 #include "palvenor/judgement/held_out_prediction.h"
-#include "palvenor/shared/records.h"
+#include "palvenor/records/records.h"
 #include "synthetic_reports.h"
 
 namespace {

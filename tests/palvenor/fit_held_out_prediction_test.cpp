@@ -7,7 +7,7 @@
 
 #include "palvenor/judgement/held_out_prediction.h"
 #include "palvenor/judgement/held_out_prediction_ranks.h"
-#include "palvenor/shared/records.h"
+#include "palvenor/records/records.h"
 #include "synthetic_reports.h"
 
 namespace {

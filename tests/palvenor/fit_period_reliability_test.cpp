@@ -10,7 +10,7 @@
 #include "palvenor/fit/f_test.h"
 #include "palvenor/fit/fit_records.h"
 #include "palvenor/judgement/period_reliability.h"
-#include "palvenor/shared/console.h"
+#include "palvenor/io/console.h"
 
 namespace {
 

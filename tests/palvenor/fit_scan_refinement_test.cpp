@@ -24,8 +24,8 @@
 #include "palvenor/measurements/preparation.h"
 #include "palvenor/plot/plot_conventions.h"
 #include "palvenor/run/driver.h"
-#include "palvenor/shared/console.h"
-#include "palvenor/shared/records.h"
+#include "palvenor/io/console.h"
+#include "palvenor/records/records.h"
 
 namespace {
 

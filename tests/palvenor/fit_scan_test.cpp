@@ -28,8 +28,8 @@
 #include "palvenor/scan/scan_trials.h"
 #include "palvenor/measurements/preparation.h"
 #include "palvenor/plot/plot_conventions.h"
-#include "palvenor/shared/console.h"
-#include "palvenor/shared/records.h"
+#include "palvenor/io/console.h"
+#include "palvenor/records/records.h"
 
 namespace {
 

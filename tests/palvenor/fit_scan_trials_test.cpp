@@ -11,7 +11,7 @@
 #include "palvenor/fit/fit_records.h"
 #include "palvenor/scan/period_scan.h"
 #include "palvenor/scan/scan_trials.h"
-#include "palvenor/shared/records.h"
+#include "palvenor/records/records.h"
 
 namespace {
 

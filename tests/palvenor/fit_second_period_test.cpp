@@ -9,8 +9,8 @@
 
 #include "palvenor/second_period/second_period.h"
 #include "palvenor/measurements/observation_reader.h"
-#include "palvenor/shared/console.h"
-#include "palvenor/shared/records.h"
+#include "palvenor/io/console.h"
+#include "palvenor/records/records.h"
 #include "synthetic_reports.h"
 
 namespace {

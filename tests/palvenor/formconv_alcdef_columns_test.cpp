@@ -19,8 +19,8 @@
 #include "palvenor/formconv/alcdef_columns.h"
 #include "palvenor/formconv/alcdef_import.h"
 #include "palvenor/measurements/observation_reader.h"
-#include "palvenor/shared/console.h"
-#include "palvenor/shared/records.h"
+#include "palvenor/io/console.h"
+#include "palvenor/records/records.h"
 
 namespace {
 

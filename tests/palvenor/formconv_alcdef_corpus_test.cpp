@@ -18,8 +18,8 @@
 #include "formconv_scratch.h"
 #include "palvenor/measurements/observation_reader.h"
 #include "palvenor/measurements/preparation.h"
-#include "palvenor/shared/console.h"
-#include "palvenor/shared/records.h"
+#include "palvenor/io/console.h"
+#include "palvenor/records/records.h"
 
 namespace {
 

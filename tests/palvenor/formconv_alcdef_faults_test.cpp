@@ -17,8 +17,8 @@
 #include "formconv_scratch.h"
 #include "palvenor/formconv/alcdef_import.h"
 #include "palvenor/measurements/observation_reader.h"
-#include "palvenor/shared/console.h"
-#include "palvenor/shared/records.h"
+#include "palvenor/io/console.h"
+#include "palvenor/records/records.h"
 
 namespace {
 

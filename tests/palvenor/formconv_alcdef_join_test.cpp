@@ -12,7 +12,7 @@
 
 #include "formconv_scratch.h"
 #include "palvenor/formconv/alcdef_import.h"
-#include "palvenor/shared/console.h"
+#include "palvenor/io/console.h"
 
 namespace {
 

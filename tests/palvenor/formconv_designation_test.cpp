@@ -9,7 +9,7 @@
 #include "palvenor/formconv/form_conversion.h"
 #include "palvenor/formconv/object_block.h"
 #include "palvenor/formconv/packed_designation.h"
-#include "palvenor/shared/console.h"
+#include "palvenor/io/console.h"
 
 namespace {
 

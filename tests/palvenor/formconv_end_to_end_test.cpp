@@ -15,8 +15,8 @@
 #include "formconv_scratch.h"
 #include "palvenor/astro/calendar.h"
 #include "palvenor/measurements/observation_reader.h"
-#include "palvenor/shared/console.h"
-#include "palvenor/shared/records.h"
+#include "palvenor/io/console.h"
+#include "palvenor/records/records.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include "formconv_scratch.h"
 #include "palvenor/formconv/form_conversion.h"
 #include "palvenor/formconv/measurement_line.h"
-#include "palvenor/shared/console.h"
-#include "palvenor/shared/exit_status.h"
+#include "palvenor/io/console.h"
+#include "palvenor/io/exit_status.h"
 
 namespace {
 

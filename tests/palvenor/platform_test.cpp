@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "palvenor/shared/console.h"
-#include "palvenor/shared/cp437.h"
-#include "palvenor/shared/files.h"
+#include "palvenor/io/console.h"
+#include "palvenor/io/cp437.h"
+#include "palvenor/io/files.h"
 
 TEST(Cp437, BothDirections) {
   EXPECT_EQ(Cp437ToUtf8("B\x82" "b\x88" "te: \xF1"), "B\xC3\xA9" "b\xC3\xAA" "te: \xC2\xB1");

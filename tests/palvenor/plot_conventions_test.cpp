@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "palvenor/plot/plot_conventions.h"
-#include "palvenor/shared/records.h"
+#include "palvenor/records/records.h"
 #include "plot_test_support.h"
 
 namespace {

@@ -7,8 +7,8 @@
 
 #include "palvenor/curve/curve_analysis.h"
 #include "palvenor/fit/fit_records.h"
-#include "palvenor/shared/console.h"
-#include "palvenor/shared/records.h"
+#include "palvenor/io/console.h"
+#include "palvenor/records/records.h"
 
 namespace {
 

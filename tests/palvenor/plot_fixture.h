@@ -8,7 +8,7 @@
 #include "palvenor/fit/fit_records.h"
 #include "palvenor/measurements/preparation.h"
 #include "palvenor/plot/plot_conventions.h"
-#include "palvenor/shared/records.h"
+#include "palvenor/records/records.h"
 
 namespace plot_test {
 

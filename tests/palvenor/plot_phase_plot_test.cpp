@@ -35,7 +35,7 @@
 #include "palvenor/astro/text.h"
 #include "palvenor/curve/curve_analysis.h"
 #include "palvenor/plot/phase_plot.h"
-#include "palvenor/shared/console.h"
+#include "palvenor/io/console.h"
 #include "plot_fixture.h"
 #include "plot_test_support.h"
 

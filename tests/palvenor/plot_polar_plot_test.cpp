@@ -21,7 +21,7 @@
 #include "palvenor/curve/curve_analysis.h"
 #include "palvenor/plot/plot_conventions.h"
 #include "palvenor/plot/polar_plot.h"
-#include "palvenor/shared/console.h"
+#include "palvenor/io/console.h"
 #include "plot_fixture.h"
 #include "plot_test_support.h"
 

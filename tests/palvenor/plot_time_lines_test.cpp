@@ -23,7 +23,7 @@
 #include "palvenor/measurements/preparation.h"
 #include "palvenor/plot/plot_conventions.h"
 #include "palvenor/plot/time_line_plots.h"
-#include "palvenor/shared/records.h"
+#include "palvenor/records/records.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "palvenor/shared/fields.h"
+#include "palvenor/io/fields.h"
 
 TEST(RealField, ReadsTheColumnsAsWritten) {
   struct Case { const char* line; int first, width; double want; };

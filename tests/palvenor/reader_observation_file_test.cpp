@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "palvenor/measurements/observation_reader.h"
-#include "palvenor/shared/console.h"
-#include "palvenor/shared/records.h"
-#include "palvenor/shared/text_lines.h"
+#include "palvenor/io/console.h"
+#include "palvenor/records/records.h"
+#include "palvenor/io/text_lines.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "palvenor/run/conversion_scripts.h"
-#include "palvenor/shared/records.h"
+#include "palvenor/records/records.h"
 
 namespace {
 

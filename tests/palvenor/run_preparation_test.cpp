@@ -5,8 +5,8 @@
 
 #include "palvenor/astro/light_time.h"
 #include "palvenor/measurements/preparation.h"
-#include "palvenor/shared/console.h"
-#include "palvenor/shared/records.h"
+#include "palvenor/io/console.h"
+#include "palvenor/records/records.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Fixed-column numbers and words of a text line, as the observation file, the command line and
 // the format conversion read them.
-#include "palvenor/shared/fields.h"
+#include "palvenor/io/fields.h"
 
 #include <limits>
 

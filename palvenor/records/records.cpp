@@ -1,5 +1,5 @@
 // Definitions of the run-wide records of palvenor.
-#include "palvenor/shared/records.h"
+#include "palvenor/records/records.h"
 
 RunOptions runOptions;
 ObjectInfo objectInfo;

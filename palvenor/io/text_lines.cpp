@@ -1,5 +1,5 @@
 // Splitting a text into lines whatever the line ends of the system that wrote it.
-#include "palvenor/shared/text_lines.h"
+#include "palvenor/io/text_lines.h"
 
 #include <algorithm>
 

@@ -5,7 +5,7 @@
 // freely. On a terminal single keys are read in non-canonical mode without echo; typed lines are
 // read in the terminal's normal mode. One byte read ahead by the key-pressed test waits in
 // `pendingKey` for the next read.
-#include "palvenor/shared/console.h"
+#include "palvenor/io/console.h"
 
 #include <poll.h>
 #include <termios.h>
@@ -14,7 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "palvenor/shared/cp437.h"
+#include "palvenor/io/cp437.h"
 
 namespace {
 

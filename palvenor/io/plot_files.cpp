@@ -1,7 +1,7 @@
 // The names of the plot files of the object.
-#include "palvenor/shared/plot_files.h"
+#include "palvenor/io/plot_files.h"
 
-#include "palvenor/shared/records.h"
+#include "palvenor/records/records.h"
 
 std::string PlotFileName(int position) {
   std::string letter;

@@ -2,7 +2,7 @@
 //
 // Codes 0..127 are ASCII in both. Codes 128..255 map to the Unicode characters of the IBM PC
 // character set; the reverse direction searches the same table.
-#include "palvenor/shared/cp437.h"
+#include "palvenor/io/cp437.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -6,7 +6,7 @@
 // Right ascension and declination are written from the packed sexagesimal form H.MMSSss; seconds
 // that round up to 60 are carried into the minutes (and the minutes into the hours or degrees),
 // so that a catalogue never shows "60" seconds.
-#include "palvenor/shared/html_text.h"
+#include "palvenor/io/html_text.h"
 
 #include <cstdio>
 #include <cstdlib>

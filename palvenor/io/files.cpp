@@ -1,6 +1,6 @@
 // Files of the current directory with the DOS file system's indifference to the case of names,
 // the outputs whose failures are said, and the locked appends of a batch's shared files.
-#include "palvenor/shared/files.h"
+#include "palvenor/io/files.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "palvenor/astro/text.h"
-#include "palvenor/shared/console.h"
-#include "palvenor/shared/exit_status.h"
+#include "palvenor/io/console.h"
+#include "palvenor/io/exit_status.h"
 
 static bool FileExists(const std::string& name) {
   struct stat info;

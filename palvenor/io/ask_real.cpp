@@ -1,10 +1,10 @@
 // The console question for a number with a default value.
-#include "palvenor/shared/ask_real.h"
+#include "palvenor/io/ask_real.h"
 
 #include <string>
 
 #include "palvenor/astro/text.h"
-#include "palvenor/shared/console.h"
+#include "palvenor/io/console.h"
 
 inline constexpr std::size_t kAnswerLength = 20;
 

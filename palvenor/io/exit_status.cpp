@@ -1,5 +1,5 @@
 // The run's exit status, raised by each step that fails or gives no result.
-#include "palvenor/shared/exit_status.h"
+#include "palvenor/io/exit_status.h"
 
 static int runStatus = kStatusDone;
 
