@@ -4,7 +4,7 @@
 // built program with and without /EXACT: the same report but for the line that says the scan
 // went from coarse to fine, and the same plots but for the time line (it shows the clock). The
 // coarse-to-fine scan itself is compared with every trial on such designs in
-// fit_scan_refinement_test.cpp.
+// scan_refinement_test.cpp.
 #include <gtest/gtest.h>
 
 #include "test_files.h"
