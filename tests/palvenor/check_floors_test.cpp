@@ -40,7 +40,9 @@ TEST_P(CheckFloors, PassesAlongTheTreeAndFailsOffIt) {
   const int status =
       RunCommand("python3 '" SOURCE_DIR "/tools/check-floors' '" + dir.string() + "'", output);
   EXPECT_EQ(status, planted.passes ? 0 : 1) << output;
-  if (!planted.passes) EXPECT_NE(output.find(planted.message), std::string::npos) << output;
+  if (!planted.passes) {
+    EXPECT_NE(output.find(planted.message), std::string::npos) << output;
+  }
   fs::remove_all(dir);
 }
 
