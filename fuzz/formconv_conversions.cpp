@@ -30,9 +30,9 @@ static bool StartsWith(std::string_view line, std::string_view prefix) {
 }
 
 static bool IsKeywordLine(std::string_view line) {
-  // The settings of /FORM= (DER 1, DEA 1, H0Z) and of /ALCDEF= (DER 2, DEA 3, BIM, DRA).
+  // The settings of /FORM= (DER 1, DEA 1, H0Z) and of /ALCDEF= (DER 2, DEA 3, BIM, DRA, SEP).
   static constexpr const char* kKeywords[] = {"NOM ", "FIS ", "PER", "DER 1", "DEA 1", "H0Z",
-                                              "DER 2", "DEA 3", "BIM", "DRA", "EXP 1.0",
+                                              "DER 2", "DEA 3", "BIM", "DRA", "SEP", "EXP 1.0",
                                               "REM Provisoire", "CAT 1", "ASC ", "DEC "};
   for (const char* keyword : kKeywords) {
     if (StartsWith(line, keyword)) return true;
