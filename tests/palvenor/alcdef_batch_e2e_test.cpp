@@ -37,20 +37,31 @@ TEST_F(AlcdefBatch, ResumeAfterAKillCompletesWithoutDuplicates) {
   // ended: runs cut short may have written part of their lines.
   const fs::path batch = dir_ / "batch";
   std::string out;
-  RunCommand("cd '" + dir_.string() + "' && (PALVENOR='" PROGRAM_PATH "' setsid '" SOURCE_DIR
-             "/tools/alcdef-batch' in -o batch -j 2 >first.log 2>&1 & echo $! >batch.pid)",
-             out);
-  const int pid = std::stoi(ReadFileBytes(dir_ / "batch.pid"));
-  const auto start = std::chrono::steady_clock::now();
-  while (Lines(ReadFileBytes(batch / "joblog")).size() < 3 &&
-         std::chrono::steady_clock::now() - start < std::chrono::seconds(120)) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  std::vector<std::string> jobs;
+  std::size_t ended = 0;
+  // On a quick machine the last run may end between the second run's end and the kill: then
+  // nothing was cut short, and the batch starts again in an empty folder (ten times at most).
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    fs::remove_all(batch);
+    RunCommand("cd '" + dir_.string() + "' && (PALVENOR='" PROGRAM_PATH "' setsid '" SOURCE_DIR
+               "/tools/alcdef-batch' in -o batch -j 2 >first.log 2>&1 & echo $! >batch.pid)",
+               out);
+    const int pid = std::stoi(ReadFileBytes(dir_ / "batch.pid"));
+    const auto start = std::chrono::steady_clock::now();
+    while (Lines(ReadFileBytes(batch / "joblog")).size() < 3 &&
+           std::chrono::steady_clock::now() - start < std::chrono::seconds(120)) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ::kill(-pid, SIGKILL);
+    RunCommand("while kill -0 " + std::to_string(pid) + " 2>/dev/null; do sleep 0.05; done", out);
+    jobs = Lines(ReadFileBytes(batch / "jobs.txt"));
+    ended = Lines(ReadFileBytes(batch / "joblog")).size() - 1;
+    if (ended < jobs.size()) break;
+    // The killed batch's runs may still hold the folder: wait until they have ended.
+    int ignored = 0, refusals = 0;
+    ResumeOnceFree(dir_, "-o batch -j 2", ignored, refusals);
   }
-  ::kill(-pid, SIGKILL);
-  RunCommand("while kill -0 " + std::to_string(pid) + " 2>/dev/null; do sleep 0.05; done", out);
-  const std::vector<std::string> jobs = Lines(ReadFileBytes(batch / "jobs.txt"));
-  const std::size_t ended = Lines(ReadFileBytes(batch / "joblog")).size() - 1;
-  ASSERT_LT(ended, jobs.size()) << "the kill came after the last run";
+  ASSERT_LT(ended, jobs.size()) << "the kill came after the last run, ten times";
   // A run is mostly killed before it writes a line. One killed between its catalogue row and
   // its table row is made here: the first job not ended writes its row and script lines.
   std::set<int> done;
