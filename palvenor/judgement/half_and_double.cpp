@@ -207,9 +207,6 @@ HalfAndDouble TestHalfAndDouble(const FitModel& fitted, const ObservationStore& 
     // halves differ, never alike).
     twice.halves = CompareHalves(store, ResidualsAtPeriod(model, store, period, folds, false), folds,
                                  model.epoch, twice.period);
-    // The two periods differ only in whether the halves of the cycle of 2P differ: where they
-    // are not observed at the same phases, nothing the double predicts better (a drift over a
-    // night) says so.
     // Alike against the night-to-night scatter, or bounded by the fit at 2P well below the
     // amplitude.
     const bool alike = twice.halves.alike || twice.halvesDiffer <= kAlikeHalvesShare * std::fabs(amplitude);
@@ -224,6 +221,9 @@ HalfAndDouble TestHalfAndDouble(const FitModel& fitted, const ObservationStore& 
                              PredictHeldOut(model, store, period, stretches));
       better = drifting.valid && drifting.ranks > kDriftingRanks;
     }
+    // The two periods differ only in whether the halves of the cycle of 2P differ: where they
+    // are not observed at the same phases, nothing the double predicts better (a drift over a
+    // night) says so.
     if (twice.halvesCompared && better) {
       twice.verdict = OtherPeriodVerdict::kBetter;
     } else if (result.maxima >= 2 && twice.halvesCompared && alike) {
