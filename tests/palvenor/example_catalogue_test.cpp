@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "test_files.h"
+#include "hp2xx_comparison.h"
 
 #include <unistd.h>
 
@@ -358,18 +359,7 @@ TEST_F(ExampleCatalogue, PicturesDrawTheStrokesThatHp2xxDraws) {
   const fs::path work = dir / "hp2xx";
   ASSERT_EQ(RunCommand("/usr/bin/python3 " SOURCE_DIR "/tests/palvenor/compare_with_hp2xx.py " PROGRAM_PATH " " +
                            dir.string() + " " + work.string() + " 4", output), 0) << output;
-  std::istringstream lines(output);
-  std::string plot, apart;
-  int compared = 0;
-  while (lines >> plot >> apart) {
-    SCOPED_TRACE(plot);
-    ++compared;
-    if (apart == "nothing-drawn") continue;  // the page "Pas d'analyse": a label alone
-    double ink = 0;
-    ASSERT_TRUE(lines >> ink);
-    EXPECT_LE(std::stoi(apart), 128);
-    EXPECT_NEAR(ink, 1.0, 0.05);
-  }
+  const int compared = ExpectTheStrokesOfHp2xx(output);
   EXPECT_EQ(compared, 6 * 7) << output;
   if (!HasFailure()) fs::remove_all(work);
 }

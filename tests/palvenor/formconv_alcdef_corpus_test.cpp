@@ -16,6 +16,7 @@
 #include <string>
 
 #include "formconv_scratch.h"
+#include "hp2xx_comparison.h"
 #include "palvenor/measurements/observation_reader.h"
 #include "palvenor/measurements/preparation.h"
 #include "palvenor/io/console.h"
@@ -80,18 +81,7 @@ void ExpectPicturesOfEveryPlot(const std::filesystem::path& dir) {
   const std::string output =
       CommandOutput("/usr/bin/python3 " SOURCE_DIR "/tests/palvenor/compare_with_hp2xx.py " PROGRAM_PATH " '" +
                     dir.string() + "' '" + (dir / "hp2xx").string() + "' 2");
-  std::istringstream lines(output);
-  std::string plot, apart;
-  int compared = 0;
-  while (lines >> plot >> apart) {
-    SCOPED_TRACE(plot);
-    ++compared;
-    if (apart == "nothing-drawn") continue;
-    double ink = 0;
-    ASSERT_TRUE(lines >> ink) << output;
-    EXPECT_LE(std::atoi(apart.c_str()), 128);
-    EXPECT_NEAR(ink, 1.0, 0.05);
-  }
+  const int compared = ExpectTheStrokesOfHp2xx(output);
   EXPECT_EQ(compared, plots) << output;
 }
 
