@@ -171,6 +171,30 @@ void AccumulateDegree2Baseline(const ScanData&, const PointStep* step, PointAngl
   AccumulateChunk<2, 4>(step, angles, i0, i1, product, rightSide, packetSum);
 }
 
+// The rotation alone, every lane in the same operations whatever the width (no fused
+// multiply-adds: the wide variant is built for AVX2 without FMA).
+[[gnu::always_inline]] inline void MoveAnglesLanes(const PointStep* step, PointAngles* angles,
+                                                   int i0, int i1) {
+  for (int i = i0; i < i1; ++i) {
+    const double kc = step[i].stepC, ks = step[i].stepS;
+    double* cp = angles[i].c.v;
+    double* sp = angles[i].s.v;
+    for (int j = 0; j < kLanes; ++j) {
+      const double c = cp[j], s = sp[j];
+      cp[j] = c * kc - s * ks;
+      sp[j] = s * kc + c * ks;
+    }
+  }
+}
+
+void MoveAnglesBaseline(const PointStep* step, PointAngles* angles, int i0, int i1) {
+  MoveAnglesLanes(step, angles, i0, i1);
+}
+
+[[gnu::target("avx2")]] void MoveAnglesWide(const PointStep* step, PointAngles* angles, int i0,
+                                            int i1) {
+  MoveAnglesLanes(step, angles, i0, i1);
+}
 
 // The centred normal matrix N~ = sum w d d' - sum over packets S_p S_p' / W_p of all lanes of
 // a group, upper triangle by rows, lane by lane in the same operations whatever the width.
@@ -364,4 +388,9 @@ ChunkKernel SelectKernel(const ScanData& data) {
 ScatterKernel SelectScatterKernel(const ScanData& data) {
   const bool wide = !data.baselineKernel && __builtin_cpu_supports("avx2");
   return wide ? GroupScattersWide : GroupScattersBaseline;
+}
+
+AngleKernel SelectAngleKernel(const ScanData& data) {
+  const bool wide = !data.baselineKernel && __builtin_cpu_supports("avx2");
+  return wide ? MoveAnglesWide : MoveAnglesBaseline;
 }

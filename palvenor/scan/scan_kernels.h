@@ -51,6 +51,11 @@ inline SumsLayout MakeSumsLayout(const ScanData& data) {
 using ChunkKernel = void (*)(const ScanData& data, const PointStep* step, PointAngles* angles,
                              int i0, int i1, Lanes* product, Lanes* rightSide, Lanes* packetSum);
 
+// Moves the angles of points i0..i1-1 on by kLanes trials without gathering sums: the same
+// operations as the accumulation's own rotation, so the angles of the groups after it are those
+// of a stretch whose every group was gathered.
+using AngleKernel = void (*)(const PointStep* step, PointAngles* angles, int i0, int i1);
+
 // f of every lane of a group from its sums, `centred` the room for N~ and its factor; NaN
 // where the value cannot be trusted to agree with the reference. With `eigen` (else null), a
 // lower bound of the smallest eigenvalue of each lane's N~ (SmallestEigenvalueBound), 0 where a
@@ -70,3 +75,4 @@ double SmallestEigenvalueBound(const Lanes* factor, int columns, int lane);
 // The kernels for the degree and shift of `data` and the processor.
 ChunkKernel SelectKernel(const ScanData& data);
 ScatterKernel SelectScatterKernel(const ScanData& data);
+AngleKernel SelectAngleKernel(const ScanData& data);

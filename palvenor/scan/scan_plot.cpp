@@ -32,6 +32,10 @@ double ScanPlotY(double scatter) {
 
 // A real coordinate rounded to the nearest whole number (halves to even), as RealToText (x, 0,
 // 0) writes it, appended without going through a formatted print.
+double ScanPlotCurveY(double scatter) {
+  return std::min(ScanPlotY(scatter), static_cast<double>(kScanTopY));
+}
+
 static void AppendRounded(double x, std::string& out) {
   char buffer[24];
   const double rounded = std::nearbyint(x);
@@ -73,7 +77,7 @@ void AppendScanPlotPoint(const ScanGrid& grid, int32_t point, int32_t m, double 
   out += ',';
   // A scatter above the top of the axis (10) is drawn at the top, so the curve stays in its
   // frame, below the title and the table of minima.
-  AppendRounded(std::min(ScanPlotY(scatter), static_cast<double>(kScanTopY)), out);
+  AppendRounded(ScanPlotCurveY(scatter), out);
   if (point == 0) out += ";PD";
 }
 

@@ -13,6 +13,9 @@
 // y(v) = 5500 / ln 11 x ln(1 + v) + 1000: 0 at 1000, 10 at 6500 (plotter units).
 double ScanPlotY(double scatter);
 
+// The y of a trial of the curve before rounding: ScanPlotY, at most the top of the axis (10).
+double ScanPlotCurveY(double scatter);
+
 // The header, the frame, the labelled vertical axis and "DI0,-1;".
 std::string ScanPlotStart();
 

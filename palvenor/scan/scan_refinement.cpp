@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "palvenor/scan/scan_cells.h"
 #include "palvenor/scan/scan_plot.h"
 
 namespace {
@@ -16,7 +17,8 @@ constexpr double kInfinity = std::numeric_limits<double>::infinity();
 // Windows of trials closer than this are scanned as one: fresh angles cost about as much.
 constexpr int32_t kJoinedGap = 8;
 constexpr int32_t kPieceTrials = 1024;  // trials handed to a thread at once
-constexpr int kBoundRounds = 3;
+// Halvings of the coarse step: the coarse grid starts at 2^kCoarseLevels times the step.
+constexpr int kCoarseLevels = 2;
 // The probe of CoarseScanPays: every kProbeEvery-th plotter unit; and the share of the grid's
 // trials (coarse points and the cells the bound cannot leave out) above which every trial is
 // scanned instead, the windows of the cells costing more per trial than the whole grid.
@@ -25,133 +27,9 @@ constexpr double kPayingShare = 0.6;         // rounds of the cell's bounds on t
 // Rounding: the computed scatters against the exact ones, relative (the fast path's values stay
 // within 3e-12 of the reference's, measured); a unit in the last place; the relative rounding of
 // the eigenvalue bound from the factor; the first coarse choice of the minima's cells.
-constexpr double kRssSlack = 1e-9;
-constexpr long double kUnitRounding = 2.3e-16L;
-constexpr double kEigenSlack = 1e-6;
 constexpr double kRoundingSlack = 1e-9;
-
-// The coarse points (trial numbers of the grid), their scatters and the bounds of the smallest
-// eigenvalue of their N~, and the bounds of the scatters of every cell between two neighbouring
-// points: cell j is trials at[j]..at[j + 1].
-struct CoarseScan {
-  std::vector<int32_t> at;
-  std::vector<double> value, eigen;
-  std::vector<double> low, high;  // per cell
-};
-
-// The coarse grid: trial i at trial i x step of `grid`.
-ScanGrid CoarseGrid(const ScanGrid& grid, int32_t step) {
-  ScanGrid wide = grid;
-  wide.fineness = grid.fineness / step;
-  wide.steps = grid.steps / step;
-  wide.tMax = TrialPeriod(wide, wide.steps);
-  return wide;
-}
-
-void ComputeCoarse(const ScanData& data, const ScanGrid& grid, int32_t step, int threads,
-                   CoarseScan& coarse) {
-  const ScanGrid wide = CoarseGrid(grid, step);
-  const std::size_t points = static_cast<std::size_t>(wide.steps) + 1;
-  coarse.value.resize(points);
-  coarse.eigen.resize(points);
-  ScanScatterRange(data, wide, 0, wide.steps, coarse.value.data(), threads, nullptr,
-                   coarse.eigen.data());
-  coarse.at.resize(points);
-  for (std::size_t i = 0; i < points; ++i) coarse.at[i] = static_cast<int32_t>(i) * step;
-  if (coarse.at.back() != grid.steps) {
-    double last = 0, eigen = 0;
-    ScanScatterRange(data, grid, grid.steps, grid.steps, &last, 1, nullptr, &eigen);
-    coarse.at.push_back(grid.steps);
-    coarse.value.push_back(last);
-    coarse.eigen.push_back(eigen);
-  }
-}
-
-// What the bound of the second derivative takes from the measurements (CellBoundConstants).
-struct DesignConstants {
-  double y2 = 0;        // Y^2 = sum w r~^2
-  double a1Squared = 0; // (2 pi)^2 S2 T2 >= |X'|^2
-  double c4 = 0;        // 8 pi^2 sqrt (S4 T4)
-  double lipschitz = 0; // L_N = 2 sqrt (H W) sqrt (a1^2) >= |dN~ / dnu|
-  double eigenFloor = 0;  // what the rounding of N~'s sums may take from its eigenvalues
-  double count = 1;     // f^2 = RSS / count
-};
-
-DesignConstants CellBoundConstants(const ScanData& data) {
-  DesignConstants k;
-  long double w = 0, wt = 0;
-  for (std::size_t i = 0; i < data.dt.size(); ++i) {
-    w += data.weight[i];
-    wt += data.weight[i] * data.dt[i];
-  }
-  const long double tau = w > 0 ? wt / w : 0;
-  long double t2 = 0, t4 = 0;
-  for (std::size_t i = 0; i < data.dt.size(); ++i) {
-    const long double d = (data.dt[i] - tau) * (data.dt[i] - tau);
-    t2 += data.weight[i] * d;
-    t4 += data.weight[i] * d * d;
-  }
-  long double s2 = 0, s4 = 0;
-  for (int h = 1; h <= data.degree; ++h) {
-    const long double order = h + data.shift;
-    s2 += order * order;
-    s4 += order * order * order * order;
-  }
-  const long double twoPi = 2 * 3.14159265358979323846264338327950288L;
-  // Rounding of these sums is far below the relative margin they get here.
-  constexpr long double kUp = 1 + 1e-12L;
-  k.y2 = data.sumWr2;
-  k.a1Squared = static_cast<double>(twoPi * twoPi * s2 * t2 * kUp);
-  k.c4 = static_cast<double>(2 * twoPi * twoPi * std::sqrt(s4 * t4) * kUp);
-  k.lipschitz = static_cast<double>(2 * std::sqrt(data.degree * w * twoPi * twoPi * s2 * t2) * kUp);
-  k.eigenFloor = static_cast<double>(2 * data.degree * w * kUnitRounding *
-                                     (static_cast<long double>(data.dt.size()) + 64));
-  k.count = data.count;
-  return k;
-}
-
-// The least of a + (b - a) x / d - r x (d - x) / 2 over 0 <= x <= d (sign = 1), or the largest
-// of a + (b - a) x / d + r x (d - x) / 2 (sign = -1).
-double ParabolaExtreme(double a, double b, double r, double d, double sign) {
-  if (!(r > 0)) return sign > 0 ? std::min(a, b) : std::max(a, b);
-  const double x = std::clamp(d / 2 - sign * (b - a) / (r * d), 0.0, d);
-  return a + (b - a) * x / d - sign * r * x * (d - x) / 2;
-}
-
-// The bounds of the scatters of every cell; the argument is in the header.
-void BoundCells(CoarseScan& coarse, const ScanGrid& grid, const DesignConstants& k) {
-  const std::size_t points = coarse.at.size();
-  coarse.low.assign(points - 1, -kInfinity);
-  coarse.high.assign(points - 1, kInfinity);
-  const long double perTrial = 1 / (static_cast<long double>(grid.span) * grid.fineness);
-  for (std::size_t j = 0; j + 1 < points; ++j) {
-    const double f0 = coarse.value[j], f1 = coarse.value[j + 1];
-    const double e0 = coarse.eigen[j] * (1 - kEigenSlack) - k.eigenFloor;
-    const double e1 = coarse.eigen[j + 1] * (1 - kEigenSlack) - k.eigenFloor;
-    if (!(f0 >= 0) || !(f1 >= 0) || !(e0 > 0) || !(e1 > 0)) continue;  // NaN, or no bound
-    const double width = static_cast<double>((coarse.at[j + 1] - coarse.at[j]) * perTrial);
-    const double lambda = (e0 + e1 - k.lipschitz * width) / 2;
-    if (!(lambda > 0)) continue;
-    const double r0 = f0 * f0 * k.count, r1 = f1 * f1 * k.count;
-    const double slack = kRssSlack * (std::max(r0, r1) + k.y2 * 1e-3);
-    double least = 0, most = k.y2;  // RSS over the cell lies in [least, most]
-    for (int round = 0; round < kBoundRounds; ++round) {
-      const double beta = std::sqrt(std::max(0.0, k.y2 - least) / lambda);
-      const double sigma = std::sqrt(most);
-      const double inner = beta + sigma / std::sqrt(lambda);
-      const double second = 2 * k.a1Squared * inner * inner + k.c4 * sigma * beta;
-      least = std::max(least, ParabolaExtreme(r0, r1, second, width, 1) - slack);
-      most = std::min(most, ParabolaExtreme(r0, r1, second, width, -1) + slack);
-    }
-    coarse.low[j] = std::sqrt(std::max(0.0, least) / k.count);
-    coarse.high[j] = std::sqrt(most / k.count);
-  }
-}
-
-// The cell that holds trial m (the last cell for the last trial).
-std::size_t CellOf(const CoarseScan& coarse, int32_t m, int32_t step) {
-  return std::min<std::size_t>(static_cast<std::size_t>(m / step), coarse.low.size() - 1);
-}
+// Plotter units of y kept off the half units where the plot's rounding of a scatter turns.
+constexpr double kDrawnMargin = 1e-6;
 
 // The trials of one plotter unit of the period axis.
 struct UnitTrials {
@@ -203,11 +81,48 @@ bool MarkBelow(const CoarseScan& coarse, std::size_t j0, std::size_t j1, double 
   return added;
 }
 
-bool MarkAbove(const CoarseScan& coarse, std::size_t j0, std::size_t j1, double bound,
-               std::vector<char>& marked) {
+// Whether the curve of the scan plot draws every scatter from `from` to `to` (from <= to) at
+// the same rounded y: its y before rounding, increasing with the scatter, stays strictly inside
+// the half unit around the rounded y of `from` (kDrawnMargin off each end for the rounding of
+// the logarithm).
+bool DrawnAlike(double from, double to) {
+  const double y0 = ScanPlotCurveY(from), y1 = ScanPlotCurveY(to);
+  const double drawn = std::nearbyint(y0);
+  return y0 > drawn - 0.5 + kDrawnMargin && y1 < drawn + 0.5 - kDrawnMargin;
+}
+
+// What a unit's trials scanned so far hold: the lowest (the first of equal ones) and the highest
+// (the last of equal ones) and their trials.
+struct UnitExtremes {
+  double lowest = kInfinity, highest = -kInfinity;
+  int32_t lowestAt = -1, highestAt = -1, seen = 0;
+};
+
+// Marks the cells j0..j1 that could hold a trial of `unit` that would change what the plot
+// draws of the unit: its lowest and highest scatters at their rounded y, in the order of their
+// trials. A cell is left out where its bounds are strictly past the unit's lowest and highest
+// found, or where every scatter between them and the extreme found is drawn at the same y and
+// the cell's trials of the unit lie on that extreme's side of the middle trial between the
+// lowest and the highest found (so that whichever trials hold the two, their order stays).
+// True when one was not marked before.
+bool MarkUnitDrawn(const CoarseScan& coarse, const UnitTrials& unit, std::size_t j0,
+                   std::size_t j1, const UnitExtremes& found, std::vector<char>& marked) {
   bool added = false;
+  const bool known = found.lowestAt >= 0 && found.highestAt >= 0;
+  const bool lowFirst = found.lowestAt < found.highestAt;
+  const int64_t middle2 = int64_t{found.lowestAt} + found.highestAt;  // twice the middle
   for (std::size_t j = j0; j <= j1; ++j) {
-    if (!marked[j] && !(coarse.high[j] < bound)) marked[j] = added = true;
+    if (marked[j]) continue;
+    const int64_t first = std::max(unit.first, coarse.at[j]);
+    const int64_t last = std::min(unit.last, coarse.at[j + 1]);
+    const bool before = 2 * last < middle2, after = 2 * first > middle2;
+    const bool below = coarse.low[j] > found.lowest ||
+                       (known && (lowFirst ? before : after) &&
+                        DrawnAlike(coarse.low[j], found.lowest));
+    const bool above = coarse.high[j] < found.highest ||
+                       (known && (lowFirst ? after : before) &&
+                        DrawnAlike(found.highest, coarse.high[j]));
+    if (!below || !above) marked[j] = added = true;
   }
   return added;
 }
@@ -215,10 +130,10 @@ bool MarkAbove(const CoarseScan& coarse, std::size_t j0, std::size_t j1, double 
 // The first choice of cells for the units: the two cells on each side of the unit's lowest and
 // of its highest coarse point (every cell of a unit without a coarse point). What their trials
 // find is the bound that the other cells are checked against (MarkMissed).
-void MarkUnitCells(const CoarseScan& coarse, const std::vector<UnitTrials>& units, int32_t step,
+void MarkUnitCells(const CoarseScan& coarse, const std::vector<UnitTrials>& units,
                    std::vector<char>& marked) {
   for (const UnitTrials& unit : units) {
-    const std::size_t j0 = CellOf(coarse, unit.first, step), j1 = CellOf(coarse, unit.last, step);
+    const std::size_t j0 = CellOf(coarse, unit.first), j1 = CellOf(coarse, unit.last);
     std::size_t lowest = coarse.at.size(), highest = coarse.at.size();
     for (std::size_t i = j0; i <= j1 + 1 && i < coarse.at.size(); ++i) {
       if (coarse.at[i] < unit.first || coarse.at[i] > unit.last) continue;
@@ -234,6 +149,37 @@ void MarkUnitCells(const CoarseScan& coarse, const std::vector<UnitTrials>& unit
       if (i < marked.size()) marked[i] = true;
     }
   }
+}
+
+// The cells that the coarse points alone leave open: those that could hold one of the 23
+// deepest coarse minima, or a trial that would change what the plot draws of a unit as its
+// coarse points draw it (MarkUnitDrawn), and every cell of a unit without a coarse point. A
+// choice of which cells to split, not a proof: the cells are checked against the trials scanned.
+std::vector<char> CoarseOpen(const CoarseScan& coarse, const std::vector<UnitTrials>& units) {
+  std::vector<char> open(coarse.low.size(), 0);
+  MarkBelow(coarse, 0, open.size() - 1, CoarseMinimaBound(coarse), open);
+  for (const UnitTrials& unit : units) {
+    const std::size_t j0 = CellOf(coarse, unit.first), j1 = CellOf(coarse, unit.last);
+    UnitExtremes found;
+    for (std::size_t i = j0; i <= j1 + 1 && i < coarse.at.size(); ++i) {
+      if (coarse.at[i] < unit.first || coarse.at[i] > unit.last) continue;
+      ++found.seen;
+      if (coarse.value[i] < found.lowest) {
+        found.lowest = coarse.value[i];
+        found.lowestAt = coarse.at[i];
+      }
+      if (coarse.value[i] >= found.highest) {
+        found.highest = coarse.value[i];
+        found.highestAt = coarse.at[i];
+      }
+    }
+    if (found.seen == 0) {
+      for (std::size_t j = j0; j <= j1; ++j) open[j] = 1;
+      continue;
+    }
+    MarkUnitDrawn(coarse, unit, j0, j1, found, open);
+  }
+  return open;
 }
 
 // The trials of the marked cells with one more on each side, joined where they come close.
@@ -324,7 +270,7 @@ ScanTracker TrackWindows(const ScanGrid& grid, const WindowValues& values) {
 
 // Checks the cells left out against what the scanned trials found: marks those that could still
 // hold one of the 23 deepest minima, or a unit's lowest or highest trial. True when any was marked.
-bool MarkMissed(const CoarseScan& coarse, const std::vector<UnitTrials>& units, int32_t step,
+bool MarkMissed(const CoarseScan& coarse, const std::vector<UnitTrials>& units,
                 const WindowValues& values, const ScanTracker& tracker, std::vector<char>& marked) {
   const double deepest = tracker.minima.count < kMaxScanMinima
                              ? kInfinity
@@ -333,26 +279,34 @@ bool MarkMissed(const CoarseScan& coarse, const std::vector<UnitTrials>& units, 
   std::size_t k = 0;  // the first window that may meet the unit
   for (const UnitTrials& unit : units) {
     while (k < values.windows.size() && values.windows[k].last < unit.first) ++k;
-    double lowest = kInfinity, highest = -kInfinity;
-    int32_t seen = 0;
+    UnitExtremes found;
     for (std::size_t w = k; w < values.windows.size() && values.windows[w].first <= unit.last; ++w) {
       const int32_t first = std::max(unit.first, values.windows[w].first);
       const int32_t last = std::min(unit.last, values.windows[w].last);
-      seen += std::max(0, last - first + 1);
+      found.seen += std::max(0, last - first + 1);
       for (int32_t m = first; m <= last; ++m) {
         const double f = values.value[values.offset[w] + (m - values.windows[w].first)];
-        lowest = std::min(lowest, f);
-        highest = std::max(highest, f);
+        if (f < found.lowest) {
+          found.lowest = f;
+          found.lowestAt = m;
+        }
+        if (f >= found.highest) {
+          found.highest = f;
+          found.highestAt = m;
+        }
       }
     }
+    const std::size_t j0 = CellOf(coarse, unit.first), j1 = CellOf(coarse, unit.last);
     // A unit of three trials or more must reach the plot with three or more (the envelope writes
     // a unit of one or two as they are): with fewer seen, all of it is scanned.
-    if (seen < std::min(3, unit.last - unit.first + 1)) lowest = kInfinity;
-    const std::size_t j0 = CellOf(coarse, unit.first, step), j1 = CellOf(coarse, unit.last, step);
+    if (found.seen < std::min(3, unit.last - unit.first + 1)) {
+      found.lowest = kInfinity;
+      found.highest = -kInfinity;
+      found.lowestAt = found.highestAt = -1;
+    }
     // Cells that hold a trial of the unit only at their ends are checked with it; the bounds of
     // a whole cell hold for any part of it.
-    added = MarkBelow(coarse, j0, j1, lowest, marked) || added;
-    added = MarkAbove(coarse, j0, j1, highest, marked) || added;
+    added = MarkUnitDrawn(coarse, unit, j0, j1, found, marked) || added;
   }
   return added;
 }
@@ -388,7 +342,11 @@ bool CoarseScanPays(const ScanData& data, const ScanGrid& grid, int32_t step, in
     const double highest = *std::max_element(coarse.value.begin(), coarse.value.end());
     for (std::size_t j = 0; j < coarse.low.size(); ++j) {
       ++cells;
-      if (!(coarse.low[j] > lowest) || !(coarse.high[j] < highest)) ++open;
+      // The side of the unit's lowest trial is not known here: the probe counts the cells the
+      // drawn y alone leaves out.
+      const bool below = !(coarse.low[j] > lowest) && !DrawnAlike(coarse.low[j], lowest);
+      const bool above = !(coarse.high[j] < highest) && !DrawnAlike(highest, coarse.high[j]);
+      if (below || above) ++open;
     }
   }
   if (cells == 0) return true;
@@ -399,7 +357,18 @@ RefinedScan RefineScan(const ScanData& data, const ScanGrid& grid, int32_t step,
                        CoarseProgress progress) {
   RefinedScan result;
   CoarseScan coarse;
-  ComputeCoarse(data, grid, step, threads, coarse);
+  const std::vector<UnitTrials> units = PlotUnits(grid);
+  const DesignConstants k = CellBoundConstants(data);
+  int32_t top = step;
+  const int levels = kCoarseLevels;
+  for (int level = 0; level < levels && top <= grid.steps / 4; ++level) top *= 2;
+  ComputeCoarse(data, grid, top, threads, coarse);
+  // From the widest cells down: the cells that the coarse points alone leave open get their
+  // middle trial, until cells of `step` trials.
+  for (int32_t half = top / 2; half >= step; half /= 2) {
+    BoundCells(coarse, grid, k);
+    SplitCells(data, grid, half, threads, CoarseOpen(coarse, units), coarse);
+  }
   if (progress) {
     std::size_t best = 0;
     for (std::size_t i = 1; i < coarse.value.size(); ++i) {
@@ -408,12 +377,11 @@ RefinedScan RefineScan(const ScanData& data, const ScanGrid& grid, int32_t step,
     progress({TrialPeriod(grid, 0), coarse.value[0]},
              {TrialPeriod(grid, coarse.at[best]), coarse.value[best]});
   }
-  BoundCells(coarse, grid, CellBoundConstants(data));
+  BoundCells(coarse, grid, k);
   result.coarseTrials = static_cast<int64_t>(coarse.at.size());
-  const std::vector<UnitTrials> units = PlotUnits(grid);
   std::vector<char> marked(coarse.low.size(), 0);
   MarkBelow(coarse, 0, marked.size() - 1, CoarseMinimaBound(coarse), marked);
-  MarkUnitCells(coarse, units, step, marked);
+  MarkUnitCells(coarse, units, marked);
   marked.back() = true;  // the last trial
   WindowValues values, earlier;
   for (;;) {
@@ -421,7 +389,7 @@ RefinedScan RefineScan(const ScanData& data, const ScanGrid& grid, int32_t step,
     result.fineTrials += ScanWindows(data, grid, threads, earlier, values);
     ++result.passes;
     result.tracker = TrackWindows(grid, values);
-    if (!MarkMissed(coarse, units, step, values, result.tracker, marked)) break;
+    if (!MarkMissed(coarse, units, values, result.tracker, marked)) break;
     std::swap(earlier, values);
   }
   ScanPlotEnvelope envelope;

@@ -24,6 +24,7 @@ constexpr std::size_t kBatchBytes = 64 * 1024;  // sums of the groups of one bat
 struct ScanPlan {
   ChunkKernel kernel = nullptr;
   ScatterKernel scatters = nullptr;
+  AngleKernel move = nullptr;
   SumsLayout layout;
   int batch = 1;  // groups whose sums are gathered at once
   std::vector<PointStep> step;  // with the rotation by the angle step of kLanes trials
@@ -35,6 +36,7 @@ struct ScanPlan {
 void PrepareScanPlan(const ScanData& data, const ScanGrid& grid, ScanPlan& plan) {
   plan.kernel = SelectKernel(data);
   plan.scatters = SelectScatterKernel(data);
+  plan.move = SelectAngleKernel(data);
   plan.layout = MakeSumsLayout(data);
   const std::size_t groupBytes = sizeof(Lanes) * static_cast<std::size_t>(plan.layout.size);
   plan.batch = static_cast<int>(
@@ -129,22 +131,6 @@ void SyncAngles(const ScanData& data, const ScanGrid& grid, const ScanPlan& plan
   }
 }
 
-// Moves the angles of points i0..i1-1 on by kLanes trials without gathering sums: the same
-// operations as the kernels' own rotation, so the angles of the groups after it are those of a
-// stretch whose every group was gathered.
-void MoveAnglesOn(const PointStep* step, PointAngles* angles, int i0, int i1) {
-  for (int i = i0; i < i1; ++i) {
-    const double kc = step[i].stepC, ks = step[i].stepS;
-    double* cp = angles[i].c.v;
-    double* sp = angles[i].s.v;
-    for (int j = 0; j < kLanes; ++j) {
-      const double c = cp[j], s = sp[j];
-      cp[j] = c * kc - s * ks;
-      sp[j] = s * kc + c * ks;
-    }
-  }
-}
-
 // The trials of the ranges [begin, end) of one stretch, its angles computed afresh at its
 // start: the points are taken in chunks, and each chunk goes through all groups of a batch while
 // its angles are in the cache, the groups that hold an asked trial gathering their sums and the
@@ -176,7 +162,7 @@ void ScanStretch(const ScanData& data, const ScanGrid& grid, const ScanPlan& pla
         const int i1 = std::min(end, i0 + kChunkPoints);
         for (int g = g0; g < g1; ++g) {
           if (!work.asked[g]) {
-            MoveAnglesOn(plan.step.data(), work.angles.data(), i0, i1);
+            plan.move(plan.step.data(), work.angles.data(), i0, i1);
             continue;
           }
           Lanes* sums = work.sums.data() + static_cast<std::size_t>(g - g0) * layout.size;
@@ -307,7 +293,7 @@ void ScanScatterPieces(const ScanData& data, const ScanGrid& grid,
             [](const TrialPiece& a, const TrialPiece& b) { return a.first < b.first; });
   std::vector<StretchRange> ranges;
   for (const TrialPiece& piece : sorted) {
-    if (piece.first <= piece.last) AddRanges(piece.first, piece.last, piece.out, nullptr, ranges);
+    if (piece.first <= piece.last) AddRanges(piece.first, piece.last, piece.out, piece.eigen, ranges);
   }
   ScanRanges(data, grid, ranges, threads, nullptr);
 }

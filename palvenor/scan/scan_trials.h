@@ -116,9 +116,10 @@ struct TrialPiece {
   int32_t first = 0;
   int32_t last = 0;
   double* out = nullptr;  // f_m into out[m - first]
+  double* eigen = nullptr;  // with it, the eigenvalue bound as ScanScatterRange gives it
 };
 
-// The pieces (not overlapping) by the fast path, the stretches that hold their trials handed out
+// The pieces (not overlapping; all with `eigen` or none) by the fast path, the stretches that hold their trials handed out
 // to `threads` threads (0: every core) one at a time.
 void ScanScatterPieces(const ScanData& data, const ScanGrid& grid,
                        const std::vector<TrialPiece>& pieces, int threads);
