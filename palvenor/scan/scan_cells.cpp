@@ -5,12 +5,15 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 namespace {
 
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
-constexpr int kBoundRounds = 3;  // rounds of the cell's bounds on themselves
+constexpr int kBoundRounds = 3;
+constexpr std::size_t kLeastChunk = 65536;  // cells bounded by one thread at least  // rounds of the cell's bounds on themselves
 // Rounding: the computed scatters against the exact ones, relative (the fast path's values stay
 // within 3e-12 of the reference's, measured); a unit in the last place; the relative rounding of
 // the eigenvalue bound from the factor.
@@ -39,6 +42,27 @@ double ConcaveCellTop(double left0, double leftD, double right0, double rightD, 
     top = std::max(top, line + r * x * x / 2);
   }
   return top;
+}
+
+// work(begin, end) over 0..size in chunks on `threads` threads (0: every core), the calling one
+// included; a thread that cannot be started leaves its chunk to the calling one.
+template <typename Work>
+void ForChunks(std::size_t size, int threads, const Work& work) {
+  if (threads <= 0) threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  const std::size_t chunks = std::clamp<std::size_t>(size / kLeastChunk, 1, static_cast<std::size_t>(threads));
+  std::vector<std::thread> pool;
+  std::vector<std::size_t> left;
+  for (std::size_t c = 1; c < chunks; ++c) {
+    const std::size_t begin = size * c / chunks, end = size * (c + 1) / chunks;
+    try {
+      pool.emplace_back(work, begin, end);
+    } catch (const std::system_error&) {
+      left.push_back(c);
+    }
+  }
+  work(std::size_t{0}, size / chunks);
+  for (std::size_t c : left) work(size * c / chunks, size * (c + 1) / chunks);
+  for (std::thread& thread : pool) thread.join();
 }
 
 }  // namespace
@@ -111,7 +135,7 @@ DesignConstants CellBoundConstants(const ScanData& data) {
 }
 
 // The bounds of the scatters of every cell; the argument is in the header.
-void BoundCells(CoarseScan& coarse, const ScanGrid& grid, const DesignConstants& k) {
+void BoundCells(CoarseScan& coarse, const ScanGrid& grid, const DesignConstants& k, int threads) {
   const std::size_t points = coarse.at.size();
   coarse.low.assign(points - 1, -kInfinity);
   coarse.high.assign(points - 1, kInfinity);
@@ -122,7 +146,8 @@ void BoundCells(CoarseScan& coarse, const ScanGrid& grid, const DesignConstants&
     return static_cast<double>((coarse.at[j + 1] - coarse.at[j]) * perTrial);
   };
   auto rssOf = [&](std::size_t i) { return coarse.value[i] * coarse.value[i] * k.count; };
-  for (std::size_t j = 0; j + 1 < points; ++j) {
+  ForChunks(points - 1, threads, [&](std::size_t begin, std::size_t end) {
+  for (std::size_t j = begin; j < end; ++j) {
     const double f0 = coarse.value[j], f1 = coarse.value[j + 1];
     const double e0 = coarse.eigen[j] * (1 - kEigenSlack) - k.eigenFloor;
     const double e1 = coarse.eigen[j + 1] * (1 - kEigenSlack) - k.eigenFloor;
@@ -148,10 +173,12 @@ void BoundCells(CoarseScan& coarse, const ScanGrid& grid, const DesignConstants&
     least[j] = low;
     most[j] = high;
   }
+  });
   // The top of a cell from its neighbours: RSS - R x^2 / 2 is concave over the three cells
   // j - 1, j, j + 1 when RSS'' <= R over each, so on cell j it lies below the lines through
   // its values at the two coarse points on each side (extended).
-  for (std::size_t j = 1; j + 2 < points; ++j) {
+  ForChunks(points - 1, threads, [&](std::size_t begin, std::size_t end) {
+  for (std::size_t j = std::max<std::size_t>(begin, 1); j < end && j + 2 < points; ++j) {
     if (!(upper[j - 1] >= 0) || !(upper[j] >= 0) || !(upper[j + 1] >= 0)) continue;
     const double r = std::max({upper[j - 1], upper[j], upper[j + 1]});
     const double h0 = widthOf(j - 1), d = widthOf(j), h2 = widthOf(j + 1);
@@ -164,6 +191,7 @@ void BoundCells(CoarseScan& coarse, const ScanGrid& grid, const DesignConstants&
                          (std::max({rssOf(j - 1), p0, rssOf(j + 1), rssOf(j + 2)}) + k.y2 * 1e-3);
     most[j] = std::min(most[j], ConcaveCellTop(p0, leftD, right0, p1, r, d) + slack);
   }
+  });
   for (std::size_t j = 0; j + 1 < points; ++j) {
     if (!(upper[j] >= 0)) continue;
     coarse.low[j] = std::sqrt(std::max(0.0, least[j]) / k.count);

@@ -40,7 +40,8 @@ void ComputeCoarse(const ScanData& data, const ScanGrid& grid, int32_t step, int
 DesignConstants CellBoundConstants(const ScanData& data);
 
 // The bounds of the scatters of every cell (low, high); -inf and +inf where no bound holds.
-void BoundCells(CoarseScan& coarse, const ScanGrid& grid, const DesignConstants& k);
+// On `threads` threads (0: every core); the bounds do not depend on their number.
+void BoundCells(CoarseScan& coarse, const ScanGrid& grid, const DesignConstants& k, int threads);
 
 // The cell that holds trial m (the last cell for the last trial).
 std::size_t CellOf(const CoarseScan& coarse, int32_t m);

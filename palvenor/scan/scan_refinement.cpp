@@ -18,7 +18,7 @@ constexpr double kInfinity = std::numeric_limits<double>::infinity();
 constexpr int32_t kJoinedGap = 8;
 constexpr int32_t kPieceTrials = 1024;  // trials handed to a thread at once
 // Halvings of the coarse step: the coarse grid starts at 2^kCoarseLevels times the step.
-constexpr int kCoarseLevels = 2;
+constexpr int kCoarseLevels = 1;
 // The probe of CoarseScanPays: every kProbeEvery-th plotter unit; and the share of the grid's
 // trials (coarse points and the cells the bound cannot leave out) above which every trial is
 // scanned instead, the windows of the cells costing more per trial than the whole grid.
@@ -337,7 +337,7 @@ bool CoarseScanPays(const ScanData& data, const ScanGrid& grid, int32_t step, in
     coarse.eigen.resize(coarse.value.size());
     ScanScatterRange(data, wide, i0, i1, coarse.value.data(), threads, nullptr, coarse.eigen.data());
     for (int32_t i = i0; i <= i1; ++i) coarse.at.push_back(i * step);
-    BoundCells(coarse, grid, k);
+    BoundCells(coarse, grid, k, threads);
     const double lowest = *std::min_element(coarse.value.begin(), coarse.value.end());
     const double highest = *std::max_element(coarse.value.begin(), coarse.value.end());
     for (std::size_t j = 0; j < coarse.low.size(); ++j) {
@@ -360,13 +360,12 @@ RefinedScan RefineScan(const ScanData& data, const ScanGrid& grid, int32_t step,
   const std::vector<UnitTrials> units = PlotUnits(grid);
   const DesignConstants k = CellBoundConstants(data);
   int32_t top = step;
-  const int levels = kCoarseLevels;
-  for (int level = 0; level < levels && top <= grid.steps / 4; ++level) top *= 2;
+  for (int level = 0; level < kCoarseLevels && top <= grid.steps / 4; ++level) top *= 2;
   ComputeCoarse(data, grid, top, threads, coarse);
   // From the widest cells down: the cells that the coarse points alone leave open get their
   // middle trial, until cells of `step` trials.
   for (int32_t half = top / 2; half >= step; half /= 2) {
-    BoundCells(coarse, grid, k);
+    BoundCells(coarse, grid, k, threads);
     SplitCells(data, grid, half, threads, CoarseOpen(coarse, units), coarse);
   }
   if (progress) {
@@ -377,7 +376,7 @@ RefinedScan RefineScan(const ScanData& data, const ScanGrid& grid, int32_t step,
     progress({TrialPeriod(grid, 0), coarse.value[0]},
              {TrialPeriod(grid, coarse.at[best]), coarse.value[best]});
   }
-  BoundCells(coarse, grid, k);
+  BoundCells(coarse, grid, k, threads);
   result.coarseTrials = static_cast<int64_t>(coarse.at.size());
   std::vector<char> marked(coarse.low.size(), 0);
   MarkBelow(coarse, 0, marked.size() - 1, CoarseMinimaBound(coarse), marked);
