@@ -135,68 +135,86 @@ DesignConstants CellBoundConstants(const ScanData& data) {
 }
 
 // The bounds of the scatters of every cell; the argument is in the header.
+namespace {
+
+// What one cell's bound gives: the bound of RSS'' from above (negative: no bound) and the
+// least and the largest RSS over the cell.
+struct CellBound {
+  double up = -1, least = 0, most = 0;
+};
+
+// The bound of cell j from its two coarse points alone; the argument is in scan_refinement.h.
+CellBound BoundCell(const CoarseScan& coarse, std::size_t j, double width, const DesignConstants& k) {
+  CellBound cell;
+  cell.most = k.y2;
+  const double f0 = coarse.value[j], f1 = coarse.value[j + 1];
+  const double e0 = coarse.eigen[j] * (1 - kEigenSlack) - k.eigenFloor;
+  const double e1 = coarse.eigen[j + 1] * (1 - kEigenSlack) - k.eigenFloor;
+  if (!(f0 >= 0) || !(f1 >= 0) || !(e0 > 0) || !(e1 > 0)) return cell;  // NaN, or no bound
+  const double lambda = (e0 + e1 - k.lipschitz * width) / 2;
+  if (!(lambda > 0)) return cell;
+  const double r0 = f0 * f0 * k.count, r1 = f1 * f1 * k.count;
+  const double slack = kRssSlack * (std::max(r0, r1) + k.y2 * 1e-3);
+  double low = 0, high = k.y2, up = 0;  // RSS over the cell lies in [low, high]
+  for (int round = 0; round < kBoundRounds; ++round) {
+    const double beta = std::sqrt(std::max(0.0, k.y2 - low) / lambda);  // >= |beta|
+    const double sigma = std::sqrt(high);                                // >= |e|
+    const double u = std::sqrt(k.a1Squared * high / lambda);  // >= |N~^-1/2 X'^T e|
+    const double g = std::sqrt(k.a1Squared) * beta;           // >= |X' beta|
+    const double curve = k.c4 * sigma * beta;                 // >= 2 |e^T X'' beta|
+    up = 2 * g * g + curve;                                   // >= RSS''
+    const double down = curve + 2 * u * u + 4 * u * g;        // >= -RSS''
+    low = std::max(low, ParabolaExtreme(r0, r1, up, width, 1) - slack);
+    high = std::min(high, ParabolaExtreme(r0, r1, down, width, -1) + slack);
+  }
+  cell.up = up;
+  cell.least = low;
+  cell.most = high;
+  return cell;
+}
+
+// The top of cell j from its neighbours, given r >= RSS'' over cells j - 1, j and j + 1:
+// phi = RSS - r x^2 / 2 (x from coarse point j) is concave over the three, so on cell j it lies
+// below the lines through its values at the two coarse points on each side, extended.
+double TopFromNeighbours(const CoarseScan& coarse, std::size_t j, double h0, double d, double h2,
+                         double r, const DesignConstants& k) {
+  auto rssOf = [&](std::size_t i) { return coarse.value[i] * coarse.value[i] * k.count; };
+  const double pm = rssOf(j - 1) - r * h0 * h0 / 2, p0 = rssOf(j);
+  const double p1 = rssOf(j + 1) - r * d * d / 2, p2 = rssOf(j + 2) - r * (d + h2) * (d + h2) / 2;
+  const double leftD = p0 + (p0 - pm) * d / h0;
+  const double right0 = p1 - (p2 - p1) * d / h2;
+  // The lines extended over d from neighbours h apart carry the values' rounding 1 + 2 d / h times.
+  const double slack = kRssSlack * (3 + 2 * d / std::min(h0, h2)) *
+                       (std::max({rssOf(j - 1), p0, rssOf(j + 1), rssOf(j + 2)}) + k.y2 * 1e-3);
+  return ConcaveCellTop(p0, leftD, right0, p1, r, d) + slack;
+}
+
+}  // namespace
+
 void BoundCells(CoarseScan& coarse, const ScanGrid& grid, const DesignConstants& k, int threads) {
-  const std::size_t points = coarse.at.size();
-  coarse.low.assign(points - 1, -kInfinity);
-  coarse.high.assign(points - 1, kInfinity);
-  // Per cell: the bound of RSS'' from above (negative: no bound) and the bounds of RSS.
-  std::vector<double> upper(points - 1, -1), least(points - 1, 0), most(points - 1, k.y2);
+  const std::size_t cells = coarse.at.size() - 1;
   const long double perTrial = 1 / (static_cast<long double>(grid.span) * grid.fineness);
   auto widthOf = [&](std::size_t j) {
     return static_cast<double>((coarse.at[j + 1] - coarse.at[j]) * perTrial);
   };
-  auto rssOf = [&](std::size_t i) { return coarse.value[i] * coarse.value[i] * k.count; };
-  ForChunks(points - 1, threads, [&](std::size_t begin, std::size_t end) {
-  for (std::size_t j = begin; j < end; ++j) {
-    const double f0 = coarse.value[j], f1 = coarse.value[j + 1];
-    const double e0 = coarse.eigen[j] * (1 - kEigenSlack) - k.eigenFloor;
-    const double e1 = coarse.eigen[j + 1] * (1 - kEigenSlack) - k.eigenFloor;
-    if (!(f0 >= 0) || !(f1 >= 0) || !(e0 > 0) || !(e1 > 0)) continue;  // NaN, or no bound
-    const double width = widthOf(j);
-    const double lambda = (e0 + e1 - k.lipschitz * width) / 2;
-    if (!(lambda > 0)) continue;
-    const double r0 = rssOf(j), r1 = rssOf(j + 1);
-    const double slack = kRssSlack * (std::max(r0, r1) + k.y2 * 1e-3);
-    double low = 0, high = k.y2, up = 0;  // RSS over the cell lies in [low, high]
-    for (int round = 0; round < kBoundRounds; ++round) {
-      const double beta = std::sqrt(std::max(0.0, k.y2 - low) / lambda);  // >= |beta|
-      const double sigma = std::sqrt(high);                                // >= |e|
-      const double u = std::sqrt(k.a1Squared * high / lambda);  // >= |N~^-1/2 X'^T e|
-      const double g = std::sqrt(k.a1Squared) * beta;           // >= |X' beta|
-      const double curve = k.c4 * sigma * beta;                 // >= 2 |e^T X'' beta|
-      up = 2 * g * g + curve;                                   // >= RSS''
-      const double down = curve + 2 * u * u + 4 * u * g;        // >= -RSS''
-      low = std::max(low, ParabolaExtreme(r0, r1, up, width, 1) - slack);
-      high = std::min(high, ParabolaExtreme(r0, r1, down, width, -1) + slack);
+  std::vector<CellBound> bound(cells);
+  ForChunks(cells, threads, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t j = begin; j < end; ++j) bound[j] = BoundCell(coarse, j, widthOf(j), k);
+  });
+  coarse.low.assign(cells, -kInfinity);
+  coarse.high.assign(cells, kInfinity);
+  ForChunks(cells, threads, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t j = begin; j < end; ++j) {
+      if (!(bound[j].up >= 0)) continue;
+      double most = bound[j].most;
+      if (j > 0 && j + 1 < cells && bound[j - 1].up >= 0 && bound[j + 1].up >= 0) {
+        const double r = std::max({bound[j - 1].up, bound[j].up, bound[j + 1].up});
+        most = std::min(most, TopFromNeighbours(coarse, j, widthOf(j - 1), widthOf(j), widthOf(j + 1), r, k));
+      }
+      coarse.low[j] = std::sqrt(std::max(0.0, bound[j].least) / k.count);
+      coarse.high[j] = std::sqrt(most / k.count);
     }
-    upper[j] = up;
-    least[j] = low;
-    most[j] = high;
-  }
   });
-  // The top of a cell from its neighbours: RSS - R x^2 / 2 is concave over the three cells
-  // j - 1, j, j + 1 when RSS'' <= R over each, so on cell j it lies below the lines through
-  // its values at the two coarse points on each side (extended).
-  ForChunks(points - 1, threads, [&](std::size_t begin, std::size_t end) {
-  for (std::size_t j = std::max<std::size_t>(begin, 1); j < end && j + 2 < points; ++j) {
-    if (!(upper[j - 1] >= 0) || !(upper[j] >= 0) || !(upper[j + 1] >= 0)) continue;
-    const double r = std::max({upper[j - 1], upper[j], upper[j + 1]});
-    const double h0 = widthOf(j - 1), d = widthOf(j), h2 = widthOf(j + 1);
-    // phi (x) = RSS (x) - r x^2 / 2 with x from coarse point j.
-    const double pm = rssOf(j - 1) - r * h0 * h0 / 2, p0 = rssOf(j);
-    const double p1 = rssOf(j + 1) - r * d * d / 2, p2 = rssOf(j + 2) - r * (d + h2) * (d + h2) / 2;
-    const double leftD = p0 + (p0 - pm) * d / h0;
-    const double right0 = p1 - (p2 - p1) * d / h2;
-    const double slack = kRssSlack * (3 + 2 * d / std::min(h0, h2)) *
-                         (std::max({rssOf(j - 1), p0, rssOf(j + 1), rssOf(j + 2)}) + k.y2 * 1e-3);
-    most[j] = std::min(most[j], ConcaveCellTop(p0, leftD, right0, p1, r, d) + slack);
-  }
-  });
-  for (std::size_t j = 0; j + 1 < points; ++j) {
-    if (!(upper[j] >= 0)) continue;
-    coarse.low[j] = std::sqrt(std::max(0.0, least[j]) / k.count);
-    coarse.high[j] = std::sqrt(most[j] / k.count);
-  }
 }
 
 std::size_t CellOf(const CoarseScan& coarse, int32_t m) {

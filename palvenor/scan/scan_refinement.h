@@ -22,46 +22,66 @@
 //   lambda = (lambda0 + lambda1 - L d) / 2 (the larger of the two bounds from its ends is at
 //   least their mean); lambda0, lambda1 bound it at the coarse points from below
 //   (SmallestEigenvalueBound in scan_kernels.h).
-// Where lambda > 0, RSS is smooth over the cell and, with beta the harmonic coefficients, e the
-// residuals, g = X' beta, h = X'' beta (envelope theorem, then the derivative of the normal
-// equations),
-//   RSS'  = -2 e^T g,
-//   RSS'' = 2 |P g|^2 + 4 (X'^T e)^T N~^-1 X^T g - 2 e^T h - 2 |N~^-1/2 X'^T e|^2
-//   (P: the projection off the columns of X), and with
-//   |beta|^2 <= (Y^2 - RSS) / lambda (the fitted part beta^T N~ beta is Y^2 - RSS),
-//   |g| <= a1 |beta|, |h| <= 4 pi^2 sqrt (S4 T4) |beta|, |e| = sqrt RSS:
-//   |RSS''| <= R = 2 a1^2 (B + s / sqrt lambda)^2 + 8 pi^2 sqrt (S4 T4) s B,
-//   B = sqrt ((Y^2 - m) / lambda), s = sqrt M, m <= RSS <= M over the cell.
-// Between the two coarse values RSS then stays within R x (nu - nu0) (nu1 - nu) / 2 of the
-// straight line through them (the remainder of linear interpolation); the least and the largest
-// of that band give new m and M, and the bound is taken again with them (kBoundRounds times;
-// each round's bounds hold, as they hold for the worst m and M). Cells whose lambda is not
-// positive (near-singular normal equations: a regular cadence near periods of n times its step,
-// sessions that cover little of a long cycle) get no bound and are scanned.
+// Where lambda > 0, RSS is smooth over the cell. With beta the harmonic coefficients, e the
+// residuals, g = X' beta, h = X'' beta and beta' their change with nu, the envelope theorem
+// gives RSS' = -2 e^T g, and the derivative of the normal equations N~ beta' = X'^T e - X^T g:
+//   RSS'' = 2 |g|^2 - 2 e^T h - 2 beta'^T N~ beta'.
+// The last term is never positive, so RSS'' <= up = 2 |g|^2 + 2 |e^T h|; and as
+// beta'^T N~ beta' = |N~^-1/2 X'^T e - N~^-1/2 X^T g|^2 <= (u + |g|)^2 with
+// u = |N~^-1/2 X'^T e| (N~^-1/2 X^T is at most 1 in norm), -RSS'' <= down = 2 |e^T h| + 2 u^2
+// + 4 u |g|. The residuals are orthogonal to every column (and to the packets), and
+// h = -(2 pi)^2 (t - tau)^2 times a combination of the columns, so any constant may be taken
+// from (t - tau)^2: with T4c = sum w ((t - tau)^2 - T2 / W)^2,
+//   |e^T h| <= 4 pi^2 sqrt (S4 T4c) |e| |beta|,  |g| <= a1 |beta|,  u <= a1 |e| / sqrt lambda,
+//   |beta|^2 <= (Y^2 - RSS) / lambda (the fitted part beta^T N~ beta is Y^2 - RSS), |e|^2 = RSS.
+// Between the two coarse values RSS then stays above the straight line through them less
+// up x (nu - nu0) (nu1 - nu) / 2 and below it plus down x (nu - nu0) (nu1 - nu) / 2 (the
+// remainder of linear interpolation), up and down taken with the least and the largest RSS the
+// bounds allow over the cell; the bounds are taken again with the new least and largest
+// (kBoundRounds times; each round's bounds hold, as they hold for the worst ones).
+// The top of a cell is bounded from its neighbours too: with R the largest `up` of cells j - 1,
+// j and j + 1, RSS - R nu^2 / 2 is concave over the three, so over cell j it lies below each of
+// the two lines through its values at the two coarse points on either side (extended over the
+// cell); the least of the two, plus R nu^2 / 2, bounds RSS from above, and its largest over the
+// cell is at an end or where the two lines cross. `down` holds the worst-case alignment of the
+// residuals with the derivative columns; this bound needs only `up`, which is small wherever
+// the trial explains little (its terms grow with |beta|).
+// Cells whose lambda is not positive (near-singular normal equations: a regular cadence near
+// periods of n times its step, sessions that cover little of a long cycle) get no bound and
+// are scanned.
 // What is proved is the bound on the exact scatters. What is not: the floating-point rounding of
-// the computed coarse values and eigenvalue bounds (and the coarse grid's frequencies, whose
+// the computed coarse values and eigenvalue bounds (and the coarse grids' frequencies, whose
 // rounding moves them by about 1e-16 of the frequency). It is covered by margins: 1e-9 of the
 // residual sum of squares (the fast path's values stay within 3e-12 of the reference's,
-// measured), 1e-6 of the eigenvalue bound and the worst-case rounding of N~'s sums
-// (count x unit rounding x H W).
-// The argument is worst-case: over a cell of kCoarseSamples ths of 1 / (K D) its band is some
-// per cent of RSS in a well-conditioned scan where the scatters themselves move by far less, so
-// many cells are scanned (1998 TU3: 70 % of the grid's trials, coarse points included).
+// measured; times 3 + 2 d / h for the lines extended over a cell of d from neighbours of h),
+// 1e-6 of the eigenvalue bound, the worst-case rounding of N~'s sums (count x unit rounding x
+// H W), and 1e-6 of a plotter unit for the rounding of the plot's logarithm (below).
+//
+// The coarse points. First every 2^kCoarseLevels-th coarse point (scan_cells.h); then, halving
+// the step, the middle trial of each cell that the coarse points alone leave open (as below,
+// with the coarse values standing for the trials): a choice of where to spend the coarse
+// points, not part of the proof, as every cell is checked against the trials scanned.
 //
 // The choice. A cell between two coarse points is scanned at every trial (with one more trial on
 // each side, so that the local minima of its ends are seen) when its bounds reach:
 //  - below the 23rd deepest local minimum of the trials scanned (first, as a starting choice,
 //    the 23rd deepest coarse local minimum);
-//  - below the lowest or above the highest trial scanned of a plotter unit of the period axis
-//    that it meets (first the two cells around the unit's lowest and highest coarse point);
+//  - past what the plot draws of a plotter unit of the period axis that it meets: the plot
+//    draws a unit's lowest and highest scatters, each at its y rounded to the plotter unit, in
+//    the order of their trials (first the two cells around the unit's lowest and highest coarse
+//    point). A cell is left out when its bounds are strictly above the unit's lowest and below
+//    its highest scanned, or where every scatter between a bound and that extreme is drawn at
+//    the same y and the cell's trials of the unit lie on that extreme's side of the middle
+//    trial between the lowest and the highest scanned: whichever trials then hold the unit's
+//    lowest and highest, they are drawn at the same y in the same order;
 //  - or when it holds the last trial.
 // After the cells are scanned, every cell left out is checked against what the scanned trials
 // found, and scanned too where its bounds reach past it, until none is left. Then every trial
-// left out is above the 23rd minimum found and strictly inside each of its units' lowest and
-// highest: the 23 deepest minima (a minimum at a cell's end has both neighbours in the window),
-// the best (the lowest of the units' lowest, the first on ties), each unit's lowest (the first of
-// equal ones) and highest (the last of equal ones) and the last trial are those of every trial;
-// ties cannot be left out, as a cell is left out only where its bounds are strictly past.
+// left out is above the 23rd minimum found (so above the best found), and the plot draws every
+// unit as every trial draws it: the 23 deepest minima (a minimum at a cell's end has both
+// neighbours in the window), the best (the first on ties), the plot's curve and the last trial
+// are those of every trial; ties with the minima cannot be left out, as a cell is left out only
+// where its bounds are strictly past.
 #pragma once
 
 #include <cstdint>
@@ -72,9 +92,10 @@
 #include "palvenor/scan/scan_trials.h"
 
 // Coarse points per 1 / (K D), K the highest harmonic and D the span: the scatter moves on that
-// scale of frequency, and the grid by 1 / (D F) a trial, so a coarse point every F / (60 K) trials
-// (3 at degree 2 in the automatic mode). The band of the bound falls with the square of the
-// step; 60 took the fewest trials on 1998 TU3 (coarse and fine: 12, 30, 45, 60 and 90 tried).
+// scale of frequency, and the grid by 1 / (D F) a trial, so cells of F / (60 K) trials at the
+// finest (3 at degree 2 in the automatic mode, 2 at degree 3). The band of the bound falls
+// with the square of the step; on 1998 TU3 cells of 2, 3 and 4 trials, from coarse grids of 1,
+// 2 or 4 times that, took about the same time, 6 and 8 more.
 inline constexpr double kCoarseSamples = 60;
 inline constexpr int32_t kLeastCoarseStep = 2;  // trials; below it every trial is scanned
 // Trials per plotter unit below which every trial is scanned: the coarse points and the cells
