@@ -17,6 +17,7 @@
 #include "palvenor/curve/curve_analysis.h"
 #include "palvenor/fit/fit_records.h"
 #include "palvenor/scan/period_scan.h"
+#include "palvenor/scan/scan_cells.h"
 #include "palvenor/scan/scan_grid.h"
 #include "palvenor/scan/scan_plot.h"
 #include "palvenor/scan/scan_refinement.h"
@@ -300,6 +301,49 @@ TEST(FitScanRefinement, RandomLongSpanDesignsGiveTheScanOfEveryTrial) {
   }
   // The bound is of use on some of them, so the choice of cells is tested too.
   EXPECT_GT(leftOut, kDesigns / 10);
+}
+
+// The bounds themselves: on random long-span designs every trial's scatter lies within the
+// bounds of the cell that holds it, cells of the coarse step and of twice it (every other cell
+// split at its middle), the tops from the neighbours included.
+TEST(FitScanRefinement, EveryTrialLiesWithinTheBoundsOfItsCell) {
+  constexpr int kDesigns = 60;
+  constexpr double kFineness = 360;
+  constexpr double kTrials = 100000;
+  std::mt19937_64 random(20270104);
+  int64_t bounded = 0;  // cells with finite bounds
+  for (int d = 0; d < kDesigns; ++d) {
+    const RandomDesign design = FillRandomDesign(random);
+    SCOPED_TRACE("design " + std::to_string(d));
+    FitModel model = CurrentFitModel();
+    model.degree = design.degree;
+    PrepareScanRows(model, observationStore);
+    ScanData data;
+    PrepareScanData(model, observationStore, data);
+    const double frequencyLow = design.frequencyHigh - kTrials / (design.span * kFineness);
+    ScanGrid grid;
+    ASSERT_TRUE(MakeScanGrid(1 / design.frequencyHigh, 1 / frequencyLow, kFineness, design.span, grid));
+    const int32_t step = static_cast<int32_t>(std::floor(kFineness / (kCoarseSamples * design.degree)));
+    std::vector<double> scatter(static_cast<std::size_t>(grid.steps) + 1);
+    ScanScatterRange(data, grid, 0, grid.steps, scatter.data(), 0);
+    CoarseScan coarse;
+    ComputeCoarse(data, grid, 2 * step, 2, coarse);
+    std::vector<char> split(coarse.at.size() - 1, 0);
+    for (std::size_t j = 0; j < split.size(); j += 2) split[j] = 1;
+    SplitCells(data, grid, step, 2, split, coarse);
+    BoundCells(coarse, grid, CellBoundConstants(data), 2);
+    for (std::size_t j = 0; j + 1 < coarse.at.size(); ++j) {
+      if (!std::isfinite(coarse.low[j]) || !std::isfinite(coarse.high[j])) continue;
+      ++bounded;
+      for (int32_t m = coarse.at[j]; m <= coarse.at[j + 1]; ++m) {
+        if (std::isnan(scatter[m])) continue;
+        ASSERT_LE(coarse.low[j], scatter[m]) << "cell " << j << ", trial " << m;
+        ASSERT_GE(coarse.high[j], scatter[m]) << "cell " << j << ", trial " << m;
+      }
+    }
+    ReleaseObservationStore(observationStore);
+  }
+  EXPECT_GT(bounded, 0);
 }
 
 // Two of the cases where a calibrated bound once gave another scan
