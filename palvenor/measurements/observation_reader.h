@@ -42,8 +42,3 @@ ReadOutcome ReadObservationFile();
 
 // The same pass over the bytes of an observation file already in memory.
 ReadOutcome ReadObservationText(std::string_view fileBytes);
-
-// The output stem of a FIS line made safe: every character other than an ASCII letter, a digit,
-// "_", "-", "+" or "." becomes "_", so the stem names a file of the current directory and
-// changes nothing in the script lines that quote it.
-std::string SafeOutputName(std::string_view stem);
