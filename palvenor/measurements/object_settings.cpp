@@ -163,9 +163,7 @@ void HandleObjectLine(const std::string& keyword, const std::string& line, Reade
   if (keyword == "ANO") {
     object.replacementName = KeywordText(line, kShortTextLength);
   } else if (keyword == "FIS") {
-    if (object.outputName.empty()) {
-      object.outputName = SafeOutputName(TextField(line, 5, kOutputNameLength));
-    }
+    TakeOutputName(object.outputName, line);
   } else if (keyword == "NOC") {
     object.alias = KeywordText(line, kShortTextLength);
   } else if (keyword == "ASC") {
@@ -230,6 +228,10 @@ void HandleObjectLine(const std::string& keyword, const std::string& line, Reade
   } else {
     StoreMeasurement(line, state);
   }
+}
+
+void TakeOutputName(std::string& stem, const std::string& line) {
+  if (stem.empty()) stem = SafeOutputName(TextField(line, 5, kOutputNameLength));
 }
 
 std::string SafeOutputName(std::string_view stem) {

@@ -20,6 +20,12 @@ void ResetObserverBlock(ReaderState& state);
 // `keyword`: a keyword line sets what it names; any other is handed to StoreMeasurement.
 void HandleObjectLine(const std::string& keyword, const std::string& line, ReaderState& state);
 
+// The stem of the output files taken from a FIS line: `stem` is kept once a FIS line has named
+// one; until then it is the line's columns 5 to 10 made safe (SafeOutputName), and an empty field
+// leaves it empty for a later FIS line. The one rule of the stem, for the selected object and
+// for the list of stems.
+void TakeOutputName(std::string& stem, const std::string& line);
+
 // The output stem of a FIS line made safe: every character other than an ASCII letter, a digit,
 // "_", "-", "+" or "." becomes "_", so the stem names a file of the current directory and
 // changes nothing in the script lines that quote it.

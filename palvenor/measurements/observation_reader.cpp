@@ -58,6 +58,7 @@ static void ListObject(int32_t number, const std::string& name, ReaderState& sta
 
 static void StartObject(const std::string& line, ReaderState& state) {
   ++state.currentObject;
+  state.stems.emplace_back();
   const std::string name = KeywordText(line, kNameLength);
   ListObject(state.currentObject, name, state);
   if (runOptions.selectedNumber == 0 && !runOptions.selectorText.empty() &&
@@ -85,7 +86,10 @@ static bool HandleLine(const std::string& line, bool lastLine, ReaderState& stat
   }
   if (keyword == "NOM") {
     StartObject(line, state);
-  } else if (state.currentObject == runOptions.selectedNumber) {
+    return true;
+  }
+  if (keyword == "FIS" && state.currentObject > 0) TakeOutputName(state.stems.back(), line);
+  if (state.currentObject == runOptions.selectedNumber) {
     HandleObjectLine(keyword, line, state);
   }
   return true;
@@ -104,6 +108,13 @@ static void WriteImpossibleDates(const ReaderState& state) {
   const int32_t unnamed = state.impossibleDateCount - static_cast<int32_t>(state.impossibleDateLines.size());
   if (unnamed > 0) {
     ConsoleWriteLine("Dates impossibles: " + IntToText(unnamed, 0) + " autres lignes ignor\x82" "es");
+  }
+}
+
+// /RACINES: each object's number and stem, one line each.
+static void WriteStems(const ReaderState& state) {
+  for (int32_t k = 1; k <= state.currentObject; ++k) {
+    ConsoleWriteLine(IntToText(k, 0) + " " + state.stems[static_cast<std::size_t>(k)]);
   }
 }
 
@@ -161,8 +172,12 @@ ReadOutcome ReadObservationText(std::string_view fileBytes) {
     } else if (selects && !found) {
       WriteObjectNotFound();
     }
-    ConsoleWrite(state.objectList);
-    ConsoleWriteLine();
+    if (runOptions.listStems) {
+      WriteStems(state);
+    } else {
+      ConsoleWrite(state.objectList);
+      ConsoleWriteLine();
+    }
     WriteImpossibleDates(state);
   }
   return outcome;
@@ -175,7 +190,7 @@ ReadOutcome ReadObservationFile() {
   std::FILE* file = OpenForReading(runOptions.observationFile);
   if (file == nullptr) {
     const bool selects = runOptions.selectedNumber != 0 || !runOptions.selectorText.empty();
-    if (selects || !runOptions.converted) {
+    if (selects || !runOptions.converted || runOptions.listStems) {
       ConsoleWriteLine("Fichier d'observations introuvable: " + runOptions.observationFile);
       RaiseExitStatus(kStatusFailure);
     }
