@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "palvenor/measurements/object_settings.h"
 #include "palvenor/measurements/observation_reader.h"
 #include "palvenor/io/console.h"
 #include "palvenor/records/records.h"

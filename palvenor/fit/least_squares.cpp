@@ -3,6 +3,8 @@
 
 #include <cmath>
 
+#include "palvenor/fit/dependent_unknown.h"
+
 namespace {
 
 using Matrix = double[kMaxCoefficients + 1][kMaxCoefficients + 1];
@@ -13,10 +15,6 @@ thread_local Matrix normal;
 thread_local double rightSide[kMaxCoefficients + 1];
 thread_local double diagonal[kMaxCoefficients + 1];  // before the inversion
 thread_local bool used[kMaxCoefficients + 1];
-
-// A pivot no larger than this share of its diagonal before the inversion is what rounding
-// leaves of a column that depends exactly on the columns already eliminated: it counts as 0.
-constexpr double kVanishingPivot = 1e-13;
 
 }  // namespace
 
@@ -125,8 +123,8 @@ void SolveNormalEquations(const WorkRow* rows, int m, int n, CoefficientTable& t
   for (int step = 1; step <= n; ++step) {
     const int q = ChoosePivot(n);
     used[q] = true;
-    // A vanishing (or undefined) diagonal cannot serve as a divisor: the unknown is left out.
-    if (!(std::fabs(normal[q][q]) > kVanishingPivot * std::fabs(diagonal[q]))) {
+    // A dependent unknown (a vanishing or undefined pivot) is left out.
+    if (!IndependentPivot(normal[q][q], diagonal[q])) {
       DropUnknown(q, n);
       continue;
     }

@@ -6,11 +6,12 @@
 // extended precision; every stored quantity is rounded to a 64-bit real. The working matrix is a
 // fixed 46 x 46 array: nothing is allocated per call.
 //
-// An unknown whose remaining diagonal element is 0 when it is chosen as pivot (its column of
-// partials is 0 for every measurement), or no more than 1e-13 of its diagonal before the
-// inversion (its column depends exactly on the unknowns already eliminated, up to rounding), is
-// left out of the solve: its correction, its error and its row and column of the inverse are 0, and the
-// other unknowns are solved as without it. The outputs are therefore always finite.
+// An unknown whose remaining diagonal is not positive when it is chosen as pivot (its column of
+// partials is 0 for every measurement), or no more than kDependentPivot of its diagonal before
+// the inversion (its column depends exactly on the unknowns already eliminated, up to rounding:
+// dependent_unknown.h), is left out of the solve: its correction, its error and its row and
+// column of the inverse are 0, and the other unknowns are solved as without it. The outputs are
+// therefore always finite.
 #pragma once
 
 #include "palvenor/fit/fit_records.h"

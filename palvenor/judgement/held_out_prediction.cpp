@@ -6,12 +6,9 @@
 #include <cmath>
 
 #include "palvenor/curve/double_peak.h"
+#include "palvenor/fit/dependent_unknown.h"
 #include "palvenor/fit/fit_records.h"
 #include "palvenor/judgement/held_out_prediction_ranks.h"
-
-// A pivot no larger than this share of its diagonal before the elimination: the unknown depends
-// on the others (a zero point without measurements in the fit) and is left out.
-inline constexpr long double kDependentPivot = 1e-12L;
 
 static bool InShapeFit(const Observation& obs) {
   return obs.flag != 'X' && obs.packet >= 1 && obs.packet <= kMaxPackets;
@@ -195,7 +192,8 @@ static NormalSystem EmptySystem(int unknowns) {
 }
 
 // The solution of a symmetric positive semi-definite system by elimination on the diagonal in
-// order; an unknown whose pivot has vanished is left out (0, and not `used`).
+// order; an unknown that depends on the others at the held-out share (dependent_unknown.h) is
+// left out (0, and not `used`).
 struct SystemSolution {
   std::vector<long double> x;
   std::vector<bool> used;
@@ -213,7 +211,7 @@ static SystemSolution SolveSystem(NormalSystem s) {
   for (int j = 0; j < n; ++j) diagonal[j] = a(j, j);
   for (int j = 0; j < n; ++j) {
     const long double pivot = a(j, j);
-    if (!(pivot > kDependentPivot * diagonal[j]) || !(pivot > 0)) continue;
+    if (!IndependentPivot(pivot, diagonal[j], kHeldOutDependentPivot)) continue;
     used[j] = true;
     for (int i = j + 1; i < n; ++i) {
       const long double factor = a(i, j) / pivot;

@@ -23,6 +23,9 @@ struct ReaderState {
   bool suppressPoints = false;  // SSP: upper-case flags become lower case
   bool useMeasurements = true;  // UTM: measurement lines are stored
   std::string objectList;       // the list of objects, written once the pass has ended (CP437)
+  // The stem of each object, 1..currentObject (index 0 unused): its first FIS line that names
+  // one (TakeOutputName), or empty.
+  std::vector<std::string> stems = {std::string()};
   // Lines of the selected object refused for a date outside the calendar (years 1 to 9999) or
   // that no calendar has: the first kNamedDateLines of them, and how many there were.
   std::vector<std::string> impossibleDateLines;
@@ -36,14 +39,11 @@ enum class ReadOutcome {
   kStopRun,  // a fifth publication ahead of the first object: the run stops (exit status 2)
 };
 
-// Reads runOptions.observationFile into the run-wide records. The store must exist
+// Reads runOptions.observationFile into the run-wide records. With RunOptions.listStems the list
+// of objects is replaced by one line per object, its number and its stem ("12 000433"; the stem
+// may be empty), and a file that cannot be opened is said whatever the selection. The store must exist
 // (CreateObservationStore). A file that cannot be opened reads as an empty file.
 ReadOutcome ReadObservationFile();
 
 // The same pass over the bytes of an observation file already in memory.
 ReadOutcome ReadObservationText(std::string_view fileBytes);
-
-// The output stem of a FIS line made safe: every character other than an ASCII letter, a digit,
-// "_", "-", "+" or "." becomes "_", so the stem names a file of the current directory and
-// changes nothing in the script lines that quote it.
-std::string SafeOutputName(std::string_view stem);

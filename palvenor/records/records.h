@@ -113,6 +113,7 @@ struct RunOptions {
   bool resultsTable = false;      // /CSV: append the object's row to palvenor.csv
   bool exactScan = false;         // /EXACT: the period scan computes every trial of its grid
   bool secondPeriod = false;      // /SEP: search a second period for the object, as SEP does
+  bool listStems = false;         // /RACINES: the stem of every object of the file, no analysis
   bool init = false;              // /INIT
   bool fini = false;              // /FINI
   bool plotTexts = true;          // /TEXT

@@ -68,6 +68,8 @@ static const char* const kUsage[] = {
     "  /COUL        une plume par observateur",
     "  /EXACT       recherche de p\x82riode sur chaque essai de la grille (pour comparer)",
     "  /SEP         rechercher une seconde p\x82riode (orbite d'un binaire), comme SEP",
+    "  /RACINES     au lieu d'une analyse, la racine des fichiers de chaque objet du fichier",
+    "               d'observations: une ligne par objet, son num\x82ro et sa racine",
     "  /GIF, /PNG, /SVG   extension des images du catalogue (.png sans option);",
     "               /PNG et /SVG: les images et les vignettes dessin\x82" "es par le programme",
     "  /PDF         un PDF de chaque graphique",
@@ -127,7 +129,7 @@ static bool HandleSwitch(const std::string& folded, RunOptions& options, ObjectI
       {"/TEXT", &RunOptions::plotTexts},         {"/CAJU", &RunOptions::modelCurve},
       {"/INCE", &RunOptions::errorBars},         {"/COUL", &RunOptions::colour},
       {"/CSV", &RunOptions::resultsTable},       {"/EXACT", &RunOptions::exactScan},
-      {"/SEP", &RunOptions::secondPeriod},
+      {"/SEP", &RunOptions::secondPeriod},       {"/RACINES", &RunOptions::listStems},
   };
   for (const Toggle& toggle : kToggles) {
     if (folded == toggle.name) {

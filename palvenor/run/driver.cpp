@@ -94,6 +94,12 @@ int RunPalvenor(int argc, char** argv) {
   }
   CreateStore();
   const ReadOutcome read = ReadObservationFile();
+  // /RACINES: the list of stems is all the run writes.
+  if (runOptions.listStems) {
+    ReleaseObservationStore(observationStore);
+    if (read == ReadOutcome::kStopRun) RaiseExitStatus(kStatusFailure);
+    return RunExitStatus();
+  }
   if (runOptions.init) StartCatalogue();
   if (read == ReadOutcome::kStopRun) {
     ReleaseObservationStore(observationStore);

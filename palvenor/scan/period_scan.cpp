@@ -1,25 +1,23 @@
-// The period scan: range, grid, the trials in order (window, minima, best, progress, plot), the
-// trials of windows of the grid for scans made between the start and the finish, and the
-// solution of the last trial for the fit that follows.
+// The period scan: range, grid, the trials in order (window, minima, best, plot), the trials of
+// windows of the grid for scans made between the start and the finish, and the solution of the
+// last trial for the fit that follows. What the scan asks and says on the console is in
+// scan_console.
 #include "palvenor/scan/period_scan.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
 
-#include "palvenor/astro/text.h"
 #include "palvenor/fit/fit_records.h"
 #include "palvenor/fit/fourier_fit.h"
+#include "palvenor/scan/scan_console.h"
 #include "palvenor/scan/scan_plot.h"
 #include "palvenor/scan/scan_refinement.h"
 #include "palvenor/scan/scan_trials.h"
 #include "palvenor/measurements/preparation.h"
-#include "palvenor/io/ask_real.h"
-#include "palvenor/io/console.h"
 #include "palvenor/io/files.h"
 #include "palvenor/io/plot_files.h"
 #include "palvenor/records/records.h"
@@ -27,55 +25,9 @@
 ScanSettings scanSettings;
 ScanOutcome scanOutcome;
 
-inline constexpr long double kAutoMinPeriod = 0.02L;  // days; 80-bit
-inline constexpr double kAutoMaxPeriod = 3.0;         // days
 inline constexpr double kAutoFineness = 360;
-inline constexpr double kDefaultFineness = 180;
-inline constexpr int32_t kProgressEvery = 16;  // trials between two looks at the clock
-inline constexpr std::chrono::milliseconds kProgressInterval{100};  // at most ten reports a second
 inline constexpr int32_t kTrialsPerWindow = 64 * kScanBlock;  // scatters held at once
 
-// A number typed on a line: its first word; false at the end of the input.
-static bool ReadTypedNumber(const char* question, double& value) {
-  for (;;) {
-    ConsoleStartLine();
-    ConsoleWrite(question);
-    std::string line;
-    if (!ConsoleReadLine(line)) return false;
-    const std::size_t start = line.find_first_not_of(' ');
-    if (start == std::string::npos) continue;
-    const std::size_t end = line.find(' ', start);
-    long double number = 0;
-    if (ReadNumberText(line.substr(start, end == std::string::npos ? end : end - start), false, number)) {
-      value = static_cast<double>(number);
-      return true;
-    }
-  }
-}
-
-// The range typed on the console, asked again until it can be scanned. At the end of the
-// input the automatic limits stand in for the missing answers, so the questions never wait
-// for ever.
-static void AskScanRange(double span, ScanGrid& grid) {
-  for (;;) {
-    double tMin = static_cast<double>(kAutoMinPeriod), tMax = kAutoMaxPeriod;
-    const bool typed = ReadTypedNumber("Tmin: ", tMin) && ReadTypedNumber("Tmax: ", tMax);
-    if (!typed) {
-      tMin = static_cast<double>(kAutoMinPeriod);
-      tMax = kAutoMaxPeriod;
-    }
-    const double fineness = AskReal("Finnesse", kDefaultFineness, 0);
-    if (MakeScanGrid(tMin, tMax, fineness, span, grid)) return;
-    ConsoleStartLine();
-    ConsoleWriteLine("Intervalle de p\x82riodes impossible: Tmin et Tmax positifs, Tmin < Tmax");
-    if (!typed && MakeScanGrid(tMin, tMax, kDefaultFineness, span, grid)) return;
-  }
-}
-
-static std::string ProgressText(int32_t m, double period, double scatter, const ScanTrial& best) {
-  return IntToText(m, 5) + RealToText(period, 12, 8) + RealToText(scatter, 7, 3) +
-         RealToText(best.period, 12, 8) + RealToText(best.scatter, 7, 3);
-}
 
 // The scatters of trials first..last, by the fast path or by the reference.
 static void ComputeScatters(const FitModel& model, const ScanData& data, const ScanGrid& grid,
@@ -91,23 +43,8 @@ static void ComputeScatters(const FitModel& model, const ScanData& data, const S
   }
 }
 
-// True when the progress of trial m is written on a terminal: the first and the last trial, and
-// otherwise, every 16th trial, once the interval has passed since the last report (`last`).
-static bool ProgressDue(int32_t m, int64_t steps, std::chrono::steady_clock::time_point& last) {
-  if (m != steps && m % kProgressEvery != 0) return false;
-  const auto now = std::chrono::steady_clock::now();
-  if (m != 0 && m != steps && now - last < kProgressInterval) return false;
-  last = now;
-  return true;
-}
-
 static void WriteText(std::FILE* file, const std::string& text) {
   if (file) std::fwrite(text.data(), 1, text.size(), file);
-}
-
-// On a terminal, once the coarse grid is scanned: the first trial and the best coarse point.
-static void ReportCoarseScan(const ScanTrial& first, const ScanTrial& best) {
-  if (ConsoleIsTerminal()) ConsoleWrite(ProgressText(0, first.period, first.scatter, best) + "\r");
 }
 
 // A long grid from coarse to fine (scan_refinement.h): the same tracker and plot curve; on a
@@ -116,17 +53,7 @@ static ScanTracker RunRefinedTrials(const ScanData& data, const ScanGrid& grid, 
                                     std::FILE* plot) {
   const RefinedScan refined = RefineScan(data, grid, step, scanSettings.threads, ReportCoarseScan);
   WriteText(plot, refined.curve);
-  const ScanTrial& last = refined.tracker.window[2];
-  const std::string progress = ProgressText(grid.steps, last.period, last.scatter, refined.tracker.best);
-  if (ConsoleIsTerminal()) {
-    ConsoleWrite(progress + "\r");
-  } else {
-    ConsoleWriteLine(progress);
-  }
-  ConsoleStartLine();
-  ConsoleWriteLine("Recherche du grossier au fin: " + IntToText(static_cast<int32_t>(refined.fineTrials), 0) + " essais sur " +
-                   IntToText(grid.steps + 1, 0) + " calcul\x82s, les autres born\x82s par " +
-                   IntToText(static_cast<int32_t>(refined.coarseTrials), 0) + " points grossiers");
+  ReportRefinedScan(grid, refined);
   return refined.tracker;
 }
 
@@ -145,8 +72,7 @@ static ScanTracker RunTrials(const FitModel& model, const ScanGrid& grid, std::F
   ScanPlotEnvelope envelope;
   std::vector<double> scatters, next;
   std::string text;
-  const bool terminal = ConsoleIsTerminal();
-  std::chrono::steady_clock::time_point lastProgress;
+  ScanProgress progress = StartScanProgress();
   auto lastOf = [&grid](int64_t first) {
     return static_cast<int32_t>(std::min<int64_t>(grid.steps, first + kTrialsPerWindow - 1));
   };
@@ -170,12 +96,7 @@ static ScanTracker RunTrials(const FitModel& model, const ScanGrid& grid, std::F
       const double period = TrialPeriod(grid, m);
       const double scatter = scatters[m - first];
       TrackTrial(tracker, m, period, scatter);
-      // On a terminal each progress report overwrites the last, at most ten a second so that a
-      // long scan does not flood the screen; a redirected report gets the last one only, on its
-      // own line.
-      if (terminal && ProgressDue(m, grid.steps, lastProgress)) {
-        ConsoleWrite(ProgressText(m, period, scatter, tracker.best) + "\r");
-      }
+      ReportTrialProgress(progress, m, grid.steps, period, scatter, tracker.best);
       AddScanPlotTrial(envelope, grid, m, scatter, text);
       if (text.size() >= (1u << 16)) {
         if (plot) std::fwrite(text.data(), 1, text.size(), plot);
@@ -191,10 +112,7 @@ static ScanTracker RunTrials(const FitModel& model, const ScanGrid& grid, std::F
   }
   FinishScanPlotTrials(envelope, grid, text);
   if (plot) std::fwrite(text.data(), 1, text.size(), plot);
-  if (!terminal) {
-    ConsoleWriteLine(ProgressText(grid.steps, tracker.window[2].period, tracker.window[2].scatter,
-                                  tracker.best));
-  }
+  ReportScanEnd(progress, grid.steps, tracker);
   return tracker;
 }
 
@@ -262,19 +180,18 @@ PeriodScan StartPeriodScan() {
   if (runOptions.autoMode) {
     objectInfo.keepPeriod = true;
     if (!MakeScanGrid(static_cast<double>(kAutoMinPeriod), kAutoMaxPeriod, kAutoFineness, span, grid)) {
-      ConsoleWriteLine("Recherche de p\x82riode impossible sur cet intervalle de dates");
+      ReportImpossibleRange(false);
       return scan;
     }
   } else {
     if (!(span > 0)) {
-      ConsoleWriteLine("Recherche de p\x82riode impossible: toutes les mesures ont la m\x88me date");
+      ReportImpossibleRange(true);
       return scan;
     }
     AskScanRange(span, grid);
   }
   if (scanSettings.trialLimit > 0 && grid.steps > scanSettings.trialLimit) return scan;
-  ConsoleStartLine();
-  ConsoleWriteLine("Tnbr: " + IntToText(grid.steps, 0));
+  ReportTrialCount(grid.steps);
   scan.plot = CreateOutputFile(PlotFileName(kScanPlot));
   WriteText(scan.plot, ScanPlotStart());
   PrepareScanRows(scan.model, observationStore);
@@ -306,10 +223,7 @@ double FinishPeriodScan(const PeriodScan& scan) {
   const ScanTrial edge = tracker.best;
   if (edgeLower) {
     tracker.best = tracker.minima.entry[1];
-    ConsoleStartLine();
-    ConsoleWriteLine("Bord de l'intervalle plus bas: " + RealToText(edge.period, 0, 8) + " j, f=" +
-                     RealToText(edge.scatter, 0, 3) + ", la p\x82riode peut \x88tre au-del\x85; retenu le minimum " +
-                     RealToText(tracker.best.period, 0, 8) + " j, f=" + RealToText(tracker.best.scatter, 0, 3));
+    ReportEdgeLower(edge, tracker.best);
   }
   WriteText(scan.plot, ScanPlotFinish(scan.grid, tracker, objectInfo.name, EpochText));
   CloseOutputFile(scan.plot);

@@ -1,10 +1,10 @@
 // The period scan: a linear weighted least-squares fit of the packet zero points and a Fourier
 // series of the search degree at every trial period of a range evenly spaced in frequency, the
-// scatter of each trial, the best trial and the deepest local minima, the console progress and
-// the scan plot (letter position 7). A scan has a start (range, grid, trials) and a finish (the
-// last trial's solution, the end of the plot, scanOutcome), so that the run can make other scans
-// of the same grid in between (the degree chosen by the data: palvenor/run/period_questions.cpp
-// calls degree_choice.h, which calls ScanTrialWindows here).
+// scatter of each trial, the best trial and the deepest local minima, the console progress
+// (scan_console.h) and the scan plot (letter position 7). A scan has a start (range, grid,
+// trials) and a finish (the last trial's solution, the end of the plot, scanOutcome), so that
+// the run can make other scans of the same grid in between (the degree chosen by the data:
+// palvenor/run/period_questions.cpp calls degree_choice.h, which calls ScanTrialWindows here).
 #pragma once
 
 #include <cstdint>
@@ -15,6 +15,10 @@
 #include "palvenor/fit/fourier_fit.h"
 #include "palvenor/scan/scan_grid.h"
 #include "palvenor/scan/scan_tracker.h"
+
+// The automatic range of trial periods (days).
+inline constexpr long double kAutoMinPeriod = 0.02L;  // 80-bit
+inline constexpr double kAutoMaxPeriod = 3.0;
 
 // How the trials are computed: the fast path on `threads` threads (0: every core), or the
 // reference loop through the solver. Settings of the program, changed by tests and benchmarks.

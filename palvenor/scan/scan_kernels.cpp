@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "palvenor/fit/dependent_unknown.h"
+
 namespace {
 
 // Any degree and shift, all lanes at once, sums in memory.
@@ -268,12 +270,12 @@ inline int TriangleEntry(int columns, int q, int r) {
       const Lanes& aqk = a[TriangleEntry(columns, k, q)];
       for (int j = 0; j < kLanes; ++j) rhs.v[j] -= aqk.v[j] * z[k].v[j];
     }
-    // A column that vanishes after centring, or depends on the earlier ones, is left out: its
-    // column of the factor and its z are 0.
+    // A column that vanishes after centring, or depends on the earlier ones (the solvers' one
+    // rule, dependent_unknown.h), is left out: its column of the factor and its z are 0.
     bool kept[kLanes];
     Lanes root;
     for (int j = 0; j < kLanes; ++j) {
-      kept[j] = pivot.v[j] > 1e-13 * diagonal.v[j] && diagonal.v[j] > 0;
+      kept[j] = IndependentPivot(pivot.v[j], diagonal.v[j]);
       root.v[j] = std::sqrt(kept[j] ? pivot.v[j] : 1.0);
       const double ratio = product[dq].v[j] / pivot.v[j];
       if (kept[j] && uncentred.v[j] < ratio) uncentred.v[j] = ratio;

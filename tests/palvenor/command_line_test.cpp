@@ -58,6 +58,7 @@ TEST(ParseCommandLine, TogglesFlipAtEachOccurrence) {
       {"/TEXT", &RunOptions::plotTexts, true},   {"/CAJU", &RunOptions::modelCurve, true},
       {"/INCE", &RunOptions::errorBars, true},   {"/COUL", &RunOptions::colour, false},
       {"/CSV", &RunOptions::resultsTable, false}, {"/EXACT", &RunOptions::exactScan, false},
+      {"/RACINES", &RunOptions::listStems, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

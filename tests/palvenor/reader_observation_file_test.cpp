@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "palvenor/measurements/object_settings.h"
 #include "palvenor/measurements/observation_reader.h"
 #include "palvenor/io/console.h"
 #include "palvenor/records/records.h"
