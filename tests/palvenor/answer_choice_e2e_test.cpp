@@ -48,16 +48,20 @@ struct ChoiceCase {
   Curve curve;
   double period;  // expected (days)
   bool doubled;   // by the shape: the line that says so
+  int code;       // the reliability code U
 };
 
 const ChoiceCase kChoiceCases[] = {
     // 0.50 mag: a/b of at least 1.58, an elongated body, two maxima per rotation.
-    {"single maximum and a wiggle, 0.50 mag: doubled", {0, 0.25, 0.07}, kPeriod, true},
+    // U=3: the half has one maximum for 0.5 mag, the two halves of the double are alike.
+    {"single maximum and a wiggle, 0.50 mag: doubled", {0, 0.25, 0.07}, kPeriod, true, 3},
     // 0.25 mag: an albedo curve may have a single maximum; the half stands.
-    {"single maximum and a wiggle, 0.25 mag: the half", {0, 0.125, 0.035}, kPeriod / 2, false},
+    // U=2: nothing in the data tells the rotation from its half.
+    {"single maximum and a wiggle, 0.25 mag: the half", {0, 0.125, 0.035}, kPeriod / 2, false, 2},
     // 0.60 mag, but two maxima that stand out (the second 0.10 mag deep) at the period found:
     // a double-peaked curve of its own, nothing is doubled.
-    {"two maxima that stand out, 0.60 mag: as found", {0, 0.25, 0.15}, kPeriod / 2, false},
+    // U=3: two maxima and alike halves exclude the double.
+    {"two maxima that stand out, 0.60 mag: as found", {0, 0.25, 0.15}, kPeriod / 2, false, 3},
 };
 
 TEST(AnswerChoice, LargeSingleMaximumDoublesThePeriod) {
@@ -77,6 +81,7 @@ TEST(AnswerChoice, LargeSingleMaximumDoublesThePeriod) {
     EXPECT_EQ(out.find("Un seul maximum par cycle"), std::string::npos);
     const std::string line = "Un seul maximum marqu\xC3\xA9 par cycle \xC3\xA0 0.15";
     EXPECT_EQ(out.find(line) != std::string::npos, c.doubled) << out;
+    EXPECT_NE(out.find("Fiabilit\xC3\xA9: U=" + std::to_string(c.code) + " "), std::string::npos) << out;
     std::filesystem::remove_all(dir);
   }
 }
