@@ -87,10 +87,8 @@ static double HalvesDifference(const FitModel& model, const PeriodFit& fit) {
   return 2 * (largest + CurveError(model, fit, true));
 }
 
-// The maxima of brightness over one cycle of the harmonics of `model` that stand out: counted
-// with hysteresis from the faintest phase on, a maximum needs the curve to rise by `rise` and
-// fall again by as much (the wiggles of harmonics that noise leaves in the fit do not count).
-static int ProminentMaxima(const FitModel& model, const CoefficientTable& table, double rise) {
+// Counted with hysteresis from the faintest phase on (see the header).
+int ProminentMaxima(const FitModel& model, const CoefficientTable& table, double rise) {
   double v[kCycleSamples];
   SampleModelCycle(model, table, v);
   int faintest = 0;
@@ -131,7 +129,7 @@ static bool RoomFor(const PeriodFit& larger) { return larger.points > larger.unk
 
 // The share of the kCoverageBins bins of phase of `period` in which both halves of the cycle of
 // twice the period hold a measurement of the shape fit.
-static double HalvesObservedShare(const ObservationStore& store, double epoch, double period) {
+double HalvesObservedShare(const ObservationStore& store, double epoch, double period) {
   bool seen[2][kCoverageBins] = {};
   for (int i = 1; i <= store.count; ++i) {
     if (store.observation[i].flag == 'X') continue;

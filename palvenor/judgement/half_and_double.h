@@ -106,6 +106,16 @@ HalfAndDouble TestHalfAndDouble(const FitModel& model, const ObservationStore& s
 bool PeriodPredictsBetter(const FitModel& model, const ObservationStore& store, double period,
                           double other);
 
+// The maxima of brightness over one cycle of the harmonics of `model` with the coefficients of
+// `table` that stand out: counted with hysteresis from the faintest phase on, a maximum needs the
+// curve to rise by `rise` (mag) and fall again by as much (the wiggles of harmonics that noise
+// leaves in the fit do not count).
+int ProminentMaxima(const FitModel& model, const CoefficientTable& table, double rise);
+
+// The share of the kCoverageBins bins of phase of `period` in which both halves of the cycle of
+// twice the period hold a measurement of the shape fit (epoch `epoch`).
+double HalvesObservedShare(const ObservationStore& store, double epoch, double period);
+
 // The scatter of the residuals of `model` at `period` over their scatter from one measurement
 // to the next (pairs of one packet within a tenth of a rotation); 0 when fewer than
 // kLeastResidualPairs pairs exist.

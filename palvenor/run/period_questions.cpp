@@ -8,6 +8,7 @@
 
 #include "palvenor/astro/numbers.h"
 #include "palvenor/astro/text.h"
+#include "palvenor/judgement/answer_choice.h"
 #include "palvenor/judgement/degree_choice.h"
 #include "palvenor/curve/double_peak.h"
 #include "palvenor/fit/fit_records.h"
@@ -94,12 +95,18 @@ double ScanPeriodsOfTheRun() {
 static void ScanAndOfferPeriod() {
   double found = ScanPeriodsOfTheRun();
   // A best period at the edge of the range is not a minimum: it is never doubled (the
-  // reliability code says why it is not sure).
-  if (runOptions.autoMode && objectInfo.bimodal && scanOutcome.ran &&
-      !BestAtRangeEdge(scanOutcome.grid, scanOutcome.best.period)) {
-    found = DoubledWhenSingleMaximum(found);
+  // reliability code says why it is not sure). A curve with a single maximum is doubled, and so
+  // is one of a large amplitude whose single maximum stands out above the wiggles.
+  // The double or the third chosen by the prediction of left-out nights is judged at the
+  // degree the fit will have.
+  const bool choose = runOptions.autoMode && objectInfo.bimodal && scanOutcome.ran &&
+                      !BestAtRangeEdge(scanOutcome.grid, scanOutcome.best.period);
+  if (choose) {
+    const double doubled = DoubledWhenSingleMaximum(found);
+    found = doubled != found ? doubled : DoubledWhenLargeSingleMaximum(found);
   }
   if (runOptions.autoMode && objectInfo.period == 0) AdaptToCoverage(found);
+  if (choose) found = ChosenByPrediction(found);
   ConsoleWriteLine();
   ConsoleWriteLine("P\x82riode nominale: " + RealToText(objectInfo.period, 0, 8));
   ConsoleWriteLine("P\x82riode trouv\x82" "e:  " + RealToText(found, 0, 8));
