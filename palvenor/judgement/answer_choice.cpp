@@ -11,7 +11,9 @@
 #include "palvenor/fit/fit_records.h"
 #include "palvenor/io/console.h"
 #include "palvenor/judgement/half_and_double.h"
+#include "palvenor/judgement/fit_soundness.h"
 #include "palvenor/judgement/held_out_prediction.h"
+#include "palvenor/judgement/period_reliability.h"
 #include "palvenor/records/records.h"
 #include "palvenor/scan/period_scan.h"
 
@@ -28,8 +30,13 @@ double DoubledWhenLargeSingleMaximum(double scanned) {
   const auto [low, high] = std::minmax_element(v, v + kCycleSamples);
   const double amplitude = *high - *low;
   if (!(amplitude >= kBimodalAmplitude)) return scanned;
-  if (ProminentMaxima(model, table, kProminentShare * amplitude) != 1) return scanned;
+  // A curve beyond what a body gives is no shape to judge, and a doubled period observed over
+  // less than a turn cannot show its second maximum: its curve would be free where nothing was
+  // measured.
+  if (!(amplitude <= kMaxModelAmplitude)) return scanned;
   const double doubled = 2 * scanned;
+  if (!(ObservedTime(observationStore) / doubled >= kLeastRotations)) return scanned;
+  if (ProminentMaxima(model, table, kProminentShare * amplitude) != 1) return scanned;
   // On a screen the scan's last progress report stays above the message.
   if (ConsoleIsTerminal()) ConsoleWriteLine();
   ConsoleWriteLine("Un seul maximum marqu\x82 par cycle \x85 " + RealToText(scanned, 0, 8) + " pour " +

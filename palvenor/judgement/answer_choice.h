@@ -13,10 +13,11 @@
 #pragma once
 
 // Returns `scanned`, or twice it when the curve of the search degree (the object's model, with its
-// packet zero points) at `scanned` has a full amplitude of at least kBimodalAmplitude and a single
-// maximum that stands out; then the coefficient table and covariance matrix hold the solution of
-// the search degree at the doubled period, as the scan leaves its own, and the console says in
-// one line what was done.
+// packet zero points) at `scanned` has a full amplitude of at least kBimodalAmplitude, no larger
+// than a body gives (kMaxModelAmplitude), and a single maximum that stands out, and the doubled
+// period is observed over at least kLeastRotations turns; then the coefficient table and
+// covariance matrix hold the solution of the search degree at the doubled period, as the scan
+// leaves its own, and the console says in one line what was done.
 double DoubledWhenLargeSingleMaximum(double scanned);
 
 // Curves of more harmonics than the coefficient table holds are not compared.

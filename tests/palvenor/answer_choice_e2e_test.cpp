@@ -23,12 +23,12 @@ struct Curve {
   double a1, a2, a4;
 };
 
-// Four nights over six days, 60 measurements each over 0.25 d, each night a packet with its own
-// zero point; a small deterministic noise.
-std::string Observations(const Curve& c) {
+// Up to four nights over six days, 60 measurements each over 0.25 d, each night a packet with
+// its own zero point; a small deterministic noise.
+std::string Observations(const Curve& c, int nightCount) {
   std::string text = "NOM 9003 Unpic\r\nFIS unpic\r\nDER 2\r\nDEA 3\r\nBIM\r\n";
   const int nights[] = {0, 1, 3, 6};
-  for (int n = 0; n < 4; ++n) {
+  for (int n = 0; n < nightCount; ++n) {
     for (int k = 0; k < 60; ++k) {
       const double t = 2452000.6 + nights[n] + k * 0.25 / 59;
       const double phi = (t - kEpoch) * 2 * M_PI / kPeriod;
@@ -46,6 +46,7 @@ std::string Observations(const Curve& c) {
 struct ChoiceCase {
   const char* what;
   Curve curve;
+  int nights;
   double period;  // expected (days)
   bool doubled;   // by the shape: the line that says so
   int code;       // the reliability code U
@@ -54,21 +55,26 @@ struct ChoiceCase {
 const ChoiceCase kChoiceCases[] = {
     // 0.50 mag: a/b of at least 1.58, an elongated body, two maxima per rotation.
     // U=3: the half has one maximum for 0.5 mag, the two halves of the double are alike.
-    {"single maximum and a wiggle, 0.50 mag: doubled", {0, 0.25, 0.07}, kPeriod, true, 3},
+    {"single maximum and a wiggle, 0.50 mag: doubled", {0, 0.25, 0.07}, 4, kPeriod, true, 3},
     // 0.25 mag: an albedo curve may have a single maximum; the half stands.
     // U=2: nothing in the data tells the rotation from its half.
-    {"single maximum and a wiggle, 0.25 mag: the half", {0, 0.125, 0.035}, kPeriod / 2, false, 2},
+    {"single maximum and a wiggle, 0.25 mag: the half", {0, 0.125, 0.035}, 4, kPeriod / 2, false, 2},
     // 0.60 mag, but two maxima that stand out (the second 0.10 mag deep) at the period found:
     // a double-peaked curve of its own, nothing is doubled.
     // U=3: two maxima and alike halves exclude the double.
-    {"two maxima that stand out, 0.60 mag: as found", {0, 0.25, 0.15}, kPeriod / 2, false, 3},
+    {"two maxima that stand out, 0.60 mag: as found", {0, 0.25, 0.15}, 4, kPeriod / 2, false, 3},
+    // The first curve again, on one night: 0.25 d observed, less than a turn of the doubled
+    // 0.3 d, whose second maximum nothing could show; the period found stands.
+    // U=2: the half of a curve of 0.5 mag stands undecided.
+    {"single maximum, 0.50 mag, doubled period not a turn observed", {0, 0.25, 0.07}, 1, kPeriod / 2,
+     false, 2},
 };
 
 TEST(AnswerChoice, LargeSingleMaximumDoublesThePeriod) {
   for (const ChoiceCase& c : kChoiceCases) {
     SCOPED_TRACE(c.what);
     const std::filesystem::path dir = ScratchDirectory("palvenor_answer_choice_");
-    std::ofstream(dir / "palvenor.obs", std::ios::binary) << Observations(c.curve);
+    std::ofstream(dir / "palvenor.obs", std::ios::binary) << Observations(c.curve, c.nights);
     std::string out;
     const std::string command =
         "cd '" + dir.string() + "' && '" PROGRAM_PATH "' unpic /AUTO </dev/null";
