@@ -3,11 +3,13 @@
 // zero points of their own, noise) left without one; the SEP keyword.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "palvenor/second_period/second_period.h"
+#include "palvenor/second_period/second_period_events.h"
 #include "palvenor/measurements/observation_reader.h"
 #include "palvenor/io/console.h"
 #include "palvenor/records/records.h"
@@ -70,6 +72,45 @@ std::vector<ResidualPoint> Residuals(double depth, double drift, double sigma, u
     }
   }
   return points;
+}
+
+// Two dips of 0.1 mag half a turn apart (phases 0.20 and 0.70 at one cycle a day), on a zero
+// point of each night's own: the nights listed cover a whole turn and see them, the others
+// cover phases 0.3 to 0.6 only. The pair of boxes finds the dips where two nights or more see
+// one, with their depth; a dip seen by one night alone, or no dip, gains nothing.
+TEST(SecondPeriodEvents, DipsSeenInTwoNightsGainWhereTheyAreADipInOneDoesNot) {
+  struct Case {
+    std::vector<int> dipped;  // nights that see the dips
+    bool gains;
+  };
+  const Case cases[] = {{{0, 1, 2}, true}, {{0, 2}, true}, {{1}, false}, {{}, false}};
+  for (const Case& c : cases) {
+    std::vector<ResidualPoint> points;
+    for (int night = 0; night < 4; ++night) {
+      const bool dipped = std::find(c.dipped.begin(), c.dipped.end(), night) != c.dipped.end();
+      for (int k = 0; k < 48; ++k) {
+        const double phase = dipped ? (k + 0.5) / 48 : 0.3 + 0.3 * (k + 0.5) / 48;
+        double r = 0.3 * night;
+        if (dipped && (std::fabs(phase - 0.2) < 0.03 || std::fabs(phase - 0.7) < 0.03)) r += 0.1;
+        points.push_back({2 * night + phase, r, 1, night + 1, night});
+      }
+    }
+    RemoveNightMeans(points, 4);
+    PhaseFold fold;
+    FoldPhases(points, 0, 1, fold);
+    EventsFit fit;
+    const double gain = EventsGain(fold, &fit);
+    SCOPED_TRACE(testing::Message() << c.dipped.size() << " nights dipped");
+    if (c.gains) {
+      EXPECT_GT(gain, 0);
+      EXPECT_GE(fit.nightsPredicted, 2);
+      const double middle = (fit.start + fit.width / 2.0) / kFineBins;
+      EXPECT_NEAR(middle, 0.2, 0.02);
+      EXPECT_NEAR(std::max(fit.depth[0], fit.depth[1]), 0.1, 0.02);
+    } else {
+      EXPECT_LE(gain, 0);
+    }
+  }
 }
 
 TEST(SecondPeriodSearch, TheOrbitOfABinaryIsNamedWithItsEvents) {
