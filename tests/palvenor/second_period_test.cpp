@@ -143,6 +143,18 @@ TEST(SecondPeriodSearch, DriftsAndZeroPointsOfSingleObjectsNameNothing) {
   EXPECT_EQ(named, 0);
 }
 
+// Residuals of a thousandth of a magnitude hold no curve of 0.01 mag: nothing is named, and no
+// shuffle is run to say so.
+TEST(SecondPeriodSearch, ResidualsBelowTheFloorNeedNoShuffle) {
+  SecondSearch search;
+  search.firstPeriod = 3.1 / 24;
+  const SecondPeriodResult r = SearchSecondPeriod(Residuals(0, 0, 0.001, 4), search);
+  EXPECT_TRUE(r.searched);
+  EXPECT_FALSE(r.named);
+  EXPECT_EQ(r.shufflesRun, 0);
+  EXPECT_FALSE(r.why.empty());
+}
+
 // One night is not searched, even in two packets (two observers).
 TEST(SecondPeriodSearch, OneNightIsNotSearched) {
   std::vector<ResidualPoint> points = Residuals(0.1, 0, 0.01, 3);
