@@ -262,6 +262,8 @@ static double Refine(const std::vector<ResidualPoint>& points, double epoch,
   return chosen;
 }
 
+inline constexpr double kHalfShare = 0.9;  // share of the dips' gain their half period must reach
+
 // A candidate of one model: its refined frequency, whether the checks that need no shuffle
 // pass (two nights predicted by the others, the amplitude floor), and its p.
 struct Candidate {
@@ -325,6 +327,13 @@ SecondPeriodResult SearchSecondPeriod(std::vector<ResidualPoint> points, const S
   // The pair of dips: a binary's events.
   Candidate dips;
   dips.frequency = Refine(points, tFirst, trials, best.eventsAt, true);
+  // At twice an orbit the boxes take each event in turn and gain about as much as at the orbit:
+  // the half is taken when it is in the range and gains kHalfShare of the period's or more.
+  if (1 / (2 * dips.frequency) >= search.tMin &&
+      ModelGain(points, tFirst, 2 * dips.frequency, true) >=
+          kHalfShare * ModelGain(points, tFirst, dips.frequency, true)) {
+    dips.frequency *= 2;
+  }
   {
     SecondPeriodResult& r = dips.described;
     r = result;
