@@ -67,7 +67,8 @@ static std::string SecondPeriodColumns() {
   const SecondPeriodOutcome& o = secondPeriodOutcome;
   const SecondPeriodResult& r = o.result;
   if (!o.asked || !r.searched) return std::string(6, ',');
-  if (!r.named) return ",,,,," + Number(r.p, 3) + ',';
+  // p is empty when no shuffle was needed: the best trial failed a check that comes first.
+  if (!r.named) return ",,,,," + (r.shufflesRun > 0 ? Number(r.p, 3) : std::string()) + ',';
   std::string columns = ',' + Number(r.period, 8) + ',' + Number(r.period * 24, 6);
   columns += ',' + Number(r.amplitude, 4);
   columns += std::string(",") + (r.kind == SecondKind::kEvents ? "events" : "fourier");

@@ -26,6 +26,9 @@ inline constexpr int kFirstCurveSamples = 72;      // samples of the first curve
 // The primaries of binaries rotate near the spin barrier of rubble piles (about 2.2 hours) and
 // not faster: the rotation searched after an orbit found first is 2 hours or longer.
 inline constexpr double kShortestPrimary = 2.0 / 24;  // days
+// An orbit's events found first come out at the orbit, its half or its quarter; a first period
+// below twice the shortest primary is taken for a rotation, with no shorter one to search.
+inline constexpr double kShortestOrbitPart = 2 * kShortestPrimary;  // days
 
 static double FirstPeriod() {
   return coefficientTable.entry[PeriodEntry(CurrentFitModel().packets, objectInfo.fitDegree)].value;
@@ -50,9 +53,17 @@ static std::vector<ResidualPoint> FirstResiduals(double period) {
   return points;
 }
 
-// The range asked for, else the orbit range; a first period within the orbit range may be the
-// orbit's itself, and the range then reaches down to the lower end of the first scan's range,
-// but not below kShortestPrimary.
+// The first curve with narrow dips: most of its samples near its bright level.
+static bool FirstCurveHasDips() {
+  double values[kFirstCurveSamples];
+  for (int j = 0; j < kFirstCurveSamples; ++j) values[j] = ModelAt(kTwoPi * j / kFirstCurveSamples).value;
+  return LooksLikeEvents(values, kFirstCurveSamples);
+}
+
+// The range asked for, else the orbit range; a first period within the orbit range, or one of
+// kShortestOrbitPart or more whose curve has narrow dips (an orbit's half or quarter: its events
+// found first), may be the orbit's, and the range then reaches down to the lower end of the
+// first scan's range, but not below kShortestPrimary.
 static SecondSearch SearchOfTheRun(double first) {
   SecondSearch search;
   search.firstPeriod = first;
@@ -61,17 +72,11 @@ static SecondSearch SearchOfTheRun(double first) {
     search.tMax = objectInfo.secondMax;
     return search;
   }
-  if (first >= search.tMin && scanOutcome.ran && scanOutcome.grid.tMin < search.tMin) {
+  const bool orbitLike = first >= search.tMin || (first >= kShortestOrbitPart && FirstCurveHasDips());
+  if (orbitLike && scanOutcome.ran && scanOutcome.grid.tMin < search.tMin) {
     search.tMin = std::max(scanOutcome.grid.tMin, kShortestPrimary);
   }
   return search;
-}
-
-// The first curve with narrow dips: most of its samples near its bright level.
-static bool FirstCurveHasDips() {
-  double values[kFirstCurveSamples];
-  for (int j = 0; j < kFirstCurveSamples; ++j) values[j] = ModelAt(kTwoPi * j / kFirstCurveSamples).value;
-  return LooksLikeEvents(values, kFirstCurveSamples);
 }
 
 // The best period of a scan near `period` at the fit's degree on `store`.
@@ -120,7 +125,7 @@ void SearchSecondPeriodOfTheRun() {
   // A binary whose events took the first place: the rotation, shorter, comes second (its own
   // curve may look like events in the bins, as a primary's narrow minima do).
   outcome.firstIsOrbit = outcome.result.period < outcome.firstPeriod &&
-                         outcome.firstPeriod >= kSecondMinDefault && FirstCurveHasDips();
+                         outcome.firstPeriod >= kShortestOrbitPart && FirstCurveHasDips();
   FirstPeriodAgain(outcome);
 }
 
@@ -138,6 +143,10 @@ void WriteSecondPeriodReport() {
     return;
   }
   const std::string p = "p=" + RealToText(r.p, 0, 3);
+  if (!r.named && r.shufflesRun == 0) {
+    ConsoleWriteLine("Pas de seconde p\x82riode (" + r.why + ")");
+    return;
+  }
   if (!r.named) {
     std::string line = "Pas de seconde p\x82riode (" + p;
     if (r.p <= kSecondLevel) line += ", " + r.why;

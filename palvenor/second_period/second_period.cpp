@@ -8,6 +8,7 @@
 #include <string>
 
 #include "palvenor/scan/scan_grid.h"
+#include "palvenor/second_period/second_period_events.h"
 
 // ---- Nights -----------------------------------------------------------------------------------
 
@@ -49,58 +50,34 @@ void RemoveNightMeans(std::vector<ResidualPoint>& points, int nights) {
 
 // ---- The gain of one trial --------------------------------------------------------------------
 
-// Sums of weight and weighted residual per night in 2 x kPhaseBins half-bins of the fold at a
-// trial frequency, and of all nights.
 inline constexpr int kMaxNights = 512;
 
-struct HalfBins {
-  int nights = 0;
-  std::vector<double> w, s;  // night n, half-bin k at n * 2B + k
-  double totalW[2 * kPhaseBins];
-  double totalS[2 * kPhaseBins];
-};
-
-static int CountNights(const std::vector<ResidualPoint>& points) {
-  int nights = 0;
-  for (const ResidualPoint& point : points) nights = std::max(nights, point.night + 1);
-  return nights;
-}
-
-static void Fold(const std::vector<ResidualPoint>& points, double epoch, double frequency,
-                 HalfBins& bins) {
-  constexpr int kHalves = 2 * kPhaseBins;
-  bins.w.assign(static_cast<size_t>(bins.nights) * kHalves, 0.0);
-  bins.s.assign(bins.w.size(), 0.0);
-  std::fill(std::begin(bins.totalW), std::end(bins.totalW), 0.0);
-  std::fill(std::begin(bins.totalS), std::end(bins.totalS), 0.0);
-  for (const ResidualPoint& point : points) {
-    double phase = (point.time - epoch) * frequency;
-    phase -= std::floor(phase);
-    int k = static_cast<int>(phase * kHalves);
-    if (k >= kHalves) k = kHalves - 1;
-    bins.w[point.night * kHalves + k] += point.weight;
-    bins.s[point.night * kHalves + k] += point.weight * point.residual;
-    bins.totalW[k] += point.weight;
-    bins.totalS[k] += point.weight * point.residual;
-  }
-}
-
-// The gain of the bins that start at half-bin `offset` (0 or 1), each night predicted by the
-// bin means of the other nights: a night gains the sum over its bins of 2 m S - m^2 W, with S and
-// W its sums in the bin and m the other nights' mean there (nothing where they have none); the
-// gain of the trial is the sum over the nights of the square root of each night's gain above 0.
-// Structure within one night gains nothing; only a curve kept from night to night does, and
-// the root makes many nights that agree count for more than two strong nights that happen to.
-static double GainAt(const HalfBins& bins, int offset) {
-  constexpr int kHalves = 2 * kPhaseBins;
+// The gain of the bins that start at half-bin `offset` (0 or 1) of the fold (a half-bin is two
+// fine bins), each night predicted by the bin means of the other nights: a night gains the sum
+// over its bins of 2 m S - m^2 W, with S and W its sums in the bin and m the other nights' mean
+// there (nothing where they have none); the gain of the trial is the sum over the nights of the
+// square root of each night's gain above 0. Structure within one night gains nothing; only a
+// curve kept from night to night does, and the root makes many nights that agree count for
+// more than two strong nights that happen to.
+static double GainAt(const PhaseFold& fold, int offset) {
+  constexpr int kPer = kFineBins / kPhaseBins;  // fine bins of a phase bin
   double nightGain[kMaxNights] = {};
   for (int b = 0; b < kPhaseBins; ++b) {
-    const int k0 = (2 * b + offset) % kHalves, k1 = (2 * b + offset + 1) % kHalves;
-    const double w = bins.totalW[k0] + bins.totalW[k1], s = bins.totalS[k0] + bins.totalS[k1];
-    for (int n = 0; n < bins.nights; ++n) {
-      const double nw = bins.w[n * kHalves + k0] + bins.w[n * kHalves + k1];
+    double w = 0, s = 0;
+    const int k0 = (kPer * b + offset * kPer / 2) % kFineBins;
+    for (int n = 0; n < fold.nights; ++n) {
+      for (int j = 0; j < kPer; ++j) {
+        w += fold.w[n * kFineBins + (k0 + j) % kFineBins];
+        s += fold.s[n * kFineBins + (k0 + j) % kFineBins];
+      }
+    }
+    for (int n = 0; n < fold.nights; ++n) {
+      double nw = 0, ns = 0;
+      for (int j = 0; j < kPer; ++j) {
+        nw += fold.w[n * kFineBins + (k0 + j) % kFineBins];
+        ns += fold.s[n * kFineBins + (k0 + j) % kFineBins];
+      }
       if (!(nw > 0)) continue;
-      const double ns = bins.s[n * kHalves + k0] + bins.s[n * kHalves + k1];
       const double ow = w - nw;
       if (!(ow > 0)) continue;
       const double m = (s - ns) / ow;
@@ -108,16 +85,15 @@ static double GainAt(const HalfBins& bins, int offset) {
     }
   }
   double gain = 0;
-  for (int n = 0; n < std::min(bins.nights, kMaxNights); ++n) gain += std::sqrt(std::max(nightGain[n], 0.0));
+  for (int n = 0; n < std::min(fold.nights, kMaxNights); ++n) gain += std::sqrt(std::max(nightGain[n], 0.0));
   return gain;
 }
 
 static double FoldedGain(const std::vector<ResidualPoint>& points, double epoch, double frequency,
                          int* offset) {
-  HalfBins bins;
-  bins.nights = CountNights(points);
-  Fold(points, epoch, frequency, bins);
-  const double g0 = GainAt(bins, 0), g1 = GainAt(bins, 1);
+  PhaseFold fold;
+  FoldPhases(points, epoch, frequency, fold);
+  const double g0 = GainAt(fold, 0), g1 = GainAt(fold, 1);
   if (offset) *offset = g1 > g0 ? 1 : 0;
   return std::max(g0, g1);
 }
@@ -158,17 +134,35 @@ static std::vector<double> TrialFrequencies(const SecondSearch& search, double s
   return trials;
 }
 
-static double BestGain(const std::vector<ResidualPoint>& points, double epoch,
-                       const std::vector<double>& trials, size_t* best) {
-  double top = -1;
+// The best trial of each model on one fold a trial: the 24 bins (`bins`) and the pair of dips
+// (`events`); a model not asked for is not computed and keeps its -1e300.
+struct TrialBest {
+  double bins = -1e300, events = -1e300;
+  size_t binsAt = 0, eventsAt = 0;
+};
+
+static TrialBest BestGains(const std::vector<ResidualPoint>& points, double epoch,
+                           const std::vector<double>& trials, bool bins, bool events) {
+  TrialBest best;
+  PhaseFold fold;
   for (size_t m = 0; m < trials.size(); ++m) {
-    const double g = FoldedGain(points, epoch, trials[m], nullptr);
-    if (g > top) {
-      top = g;
-      if (best) *best = m;
+    FoldPhases(points, epoch, trials[m], fold);
+    if (bins) {
+      const double g = std::max(GainAt(fold, 0), GainAt(fold, 1));
+      if (g > best.bins) {
+        best.bins = g;
+        best.binsAt = m;
+      }
+    }
+    if (events) {
+      const double g = EventsGain(fold);
+      if (g > best.events) {
+        best.events = g;
+        best.eventsAt = m;
+      }
     }
   }
-  return top;
+  return best;
 }
 
 // ---- The shuffles of the nights ---------------------------------------------------------------
@@ -243,15 +237,23 @@ static void HeldOutNights(const std::vector<ResidualPoint>& points, int nights, 
 
 // ---- The search -------------------------------------------------------------------------------
 
-// The best trial refined between its neighbours in sixteenths of a step.
+// The gain of one model at one frequency: the bins (at the better offset) or the dips.
+static double ModelGain(const std::vector<ResidualPoint>& points, double epoch, double frequency,
+                        bool events) {
+  PhaseFold fold;
+  FoldPhases(points, epoch, frequency, fold);
+  return events ? EventsGain(fold) : std::max(GainAt(fold, 0), GainAt(fold, 1));
+}
+
+// The best trial of a model refined between its neighbours in sixteenths of a step.
 static double Refine(const std::vector<ResidualPoint>& points, double epoch,
-                     const std::vector<double>& trials, size_t best) {
+                     const std::vector<double>& trials, size_t best, bool events) {
   const double low = trials[best > 0 ? best - 1 : best];
   const double high = trials[best + 1 < trials.size() ? best + 1 : best];
-  double top = FoldedGain(points, epoch, trials[best], nullptr), chosen = trials[best];
+  double top = ModelGain(points, epoch, trials[best], events), chosen = trials[best];
   for (int k = 0; k <= 32; ++k) {
     const double f = low + (high - low) * k / 32;
-    const double g = FoldedGain(points, epoch, f, nullptr);
+    const double g = ModelGain(points, epoch, f, events);
     if (g > top) {
       top = g;
       chosen = f;
@@ -259,6 +261,18 @@ static double Refine(const std::vector<ResidualPoint>& points, double epoch,
   }
   return chosen;
 }
+
+inline constexpr double kHalfShare = 0.9;  // share of the dips' gain their half period must reach
+
+// A candidate of one model: its refined frequency, whether the checks that need no shuffle
+// pass (two nights predicted by the others, the amplitude floor), and its p.
+struct Candidate {
+  double frequency = 0;
+  bool possible = false;
+  int reached = 0;  // shuffles whose best gain reached the data's
+  double p = 1;
+  SecondPeriodResult described;  // the result's fields at this candidate
+};
 
 SecondPeriodResult SearchSecondPeriod(std::vector<ResidualPoint> points, const SecondSearch& search) {
   SecondPeriodResult result;
@@ -289,37 +303,86 @@ SecondPeriodResult SearchSecondPeriod(std::vector<ResidualPoint> points, const S
   }
   result.searched = true;
   result.epoch = tFirst;
-  size_t best = 0;
-  const double gain = BestGain(points, tFirst, trials, &best);
-  const double frequency = Refine(points, tFirst, trials, best);
-  int offset = 0;
-  result.gain = FoldedGain(points, tFirst, frequency, &offset);
-  result.period = 1 / frequency;
+  const TrialBest best = BestGains(points, tFirst, trials, true, true);
 
-  result.offset = offset * 0.5 / kPhaseBins;
-  // The shuffles stop once one reaches the data's gain: p can then no longer come to the level
-  // (1 / (1 + kMaxShuffles) = 0.005).
+  // The free bins: the curve of any shape.
+  Candidate curve;
+  curve.frequency = Refine(points, tFirst, trials, best.binsAt, false);
+  {
+    SecondPeriodResult& r = curve.described;
+    r = result;
+    int offset = 0;
+    r.gain = FoldedGain(points, tFirst, curve.frequency, &offset);
+    r.period = 1 / curve.frequency;
+    r.offset = offset * 0.5 / kPhaseBins;
+    HeldOutNights(points, nights, tFirst, curve.frequency, offset, r);
+    if (r.nightsPredicted < 2 || !(r.heldOutGain > 0)) {
+      r.why = "courbe non retrouv\x82" "e d'une nuit \x85 l'autre";
+    } else {
+      DescribeSecondCurve(points, r);
+      curve.possible = r.amplitude >= kSecondFloor;
+      if (!curve.possible) r.why = "amplitude sous " + std::string(kSecondFloorText) + " mag";
+    }
+  }
+  // The pair of dips: a binary's events.
+  Candidate dips;
+  dips.frequency = Refine(points, tFirst, trials, best.eventsAt, true);
+  // At twice an orbit the boxes take each event in turn and gain about as much as at the orbit:
+  // the half is taken when it is in the range and gains kHalfShare of the period's or more.
+  if (1 / (2 * dips.frequency) >= search.tMin &&
+      ModelGain(points, tFirst, 2 * dips.frequency, true) >=
+          kHalfShare * ModelGain(points, tFirst, dips.frequency, true)) {
+    dips.frequency *= 2;
+  }
+  {
+    SecondPeriodResult& r = dips.described;
+    r = result;
+    PhaseFold fold;
+    FoldPhases(points, tFirst, dips.frequency, fold);
+    EventsFit fit;
+    r.gain = EventsGain(fold, &fit);
+    r.period = 1 / dips.frequency;
+    HeldOutNights(points, nights, tFirst, dips.frequency, 0, r);
+    r.nightsPredicted = fit.nightsPredicted;
+    r.kind = SecondKind::kEvents;
+    r.amplitude = std::max(fit.depth[0], fit.depth[1]);
+    if (fit.nightsPredicted < 2) {
+      r.why = "\x82v\x82nements non retrouv\x82s d'une nuit \x85 l'autre";
+    } else {
+      dips.possible = r.amplitude >= kSecondFloor;
+      if (!dips.possible) r.why = "amplitude sous " + std::string(kSecondFloorText) + " mag";
+    }
+  }
+
+  // The shuffles of a model stop once one reaches the data's gain: its p can then no longer
+  // come to the level (1 / (1 + kMaxShuffles) = 0.005); a candidate that fails the checks above
+  // needs none.
   uint64_t state = 0x5EC0D0ull ^ (points.size() * 0x100000001B3ull);
   std::vector<ResidualPoint> shuffled;
-  int reached = 0;
-  for (int k = 0; k < search.shuffles && reached < 1; ++k) {
+  int run = 0;
+  for (int k = 0; k < search.shuffles; ++k) {
+    const bool bins = curve.possible && curve.reached < 1, events = dips.possible && dips.reached < 1;
+    if (!bins && !events) break;
     ShuffleNights(points, extents, tFirst, tLast, search.firstPeriod, state, shuffled);
-    if (BestGain(shuffled, tFirst, trials, nullptr) >= gain) ++reached;
-    ++result.shufflesRun;
+    const TrialBest other = BestGains(shuffled, tFirst, trials, bins, events);
+    if (bins && other.bins >= best.bins) ++curve.reached;
+    if (events && other.events >= best.events) ++dips.reached;
+    ++run;
   }
-  result.p = (1.0 + reached) / (1.0 + result.shufflesRun);
-  HeldOutNights(points, nights, tFirst, frequency, offset, result);
-  if (result.p > kSecondLevel) {
-    result.why = "p trop grand";
-  } else if (result.nightsPredicted < 2 || !(result.heldOutGain > 0)) {
-    result.why = "courbe non retrouv\x82" "e d'une nuit \x85 l'autre";
-  } else {
-    DescribeSecondCurve(points, result);
-    result.named = result.amplitude >= kSecondFloor;
-    if (!result.named) {
-      result.why = "amplitude sous " + std::string(kSecondFloorText) + " mag";
-      result.kind = SecondKind::kNone;
-    }
+  curve.p = (1.0 + curve.reached) / (1.0 + run);
+  dips.p = (1.0 + dips.reached) / (1.0 + run);
+  // The dips first: they are named when they pass; else the free curve.
+  const bool dipsNamed = dips.possible && dips.p <= kSecondLevel;
+  const bool curveNamed = !dipsNamed && curve.possible && curve.p <= kSecondLevel;
+  const Candidate* chosen = &curve;
+  if (dipsNamed || (!curveNamed && dips.possible && (!curve.possible || dips.p < curve.p))) chosen = &dips;
+  result = chosen->described;
+  result.shufflesRun = run;
+  result.p = chosen->p;
+  result.named = dipsNamed || curveNamed;
+  if (!result.named) {
+    result.kind = SecondKind::kNone;
+    if (chosen->possible) result.why = "p trop grand";
   }
   return result;
 }

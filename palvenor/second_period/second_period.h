@@ -11,16 +11,20 @@
 // smooth curve and dips of a few per cent of a turn alike, which a Fourier series of low degree
 // does not; what lies within one night alone gains nothing.
 //
+// Beside the bins, each trial is judged by a pair of dips half a turn apart
+// (second_period_events.h), which holds a binary's mutual events in two depths.
+//
 // How sure: residuals of real single objects are not white (drifts within a night, correlated
-// noise, a first curve that changes with the aspect), so the gain is judged against the same
-// residuals with each night moved in time by a random whole number of days (within the time
-// span) rounded to a whole number of first periods: what lies within a night, the time of night
-// the nights were measured at (their daily aliases) and the first period's phase stay; only a
-// phase kept from night to night at the trial period is lost. p is the share of those
-// shuffles (with the data itself) whose best gain reaches the data's. A second period is named
-// when p <= kSecondLevel, and when its bin means, taken from the other nights, predict at
-// least two nights better than nothing and all the nights together better than nothing, and its
-// amplitude reaches kSecondFloor.
+// noise, a first curve that changes with the aspect), so each model's best gain is judged
+// against the same residuals with each night moved in time by a random whole number of days
+// (within the time span) rounded to a whole number of first periods: what lies within a night,
+// the time of night the nights were measured at (their daily aliases) and the first period's
+// phase stay; only a phase kept from night to night at the trial period is lost. A model's p is
+// the share of those shuffles (with the data itself) whose best gain reaches the data's. The
+// checks that need no shuffle come first: the model's curve, taken from the other nights, must
+// predict at least two nights better than nothing (the bins: all the nights together too), and
+// its amplitude must reach kSecondFloor; a model that fails them is not shuffled. The dips are
+// named when their p <= kSecondLevel, else the bins' curve on the same terms.
 //
 // Periods in days, magnitudes in mag, times Julian days. Depends on the fit records only for
 // the solve of its Fourier curve (least_squares.h).

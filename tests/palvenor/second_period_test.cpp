@@ -3,11 +3,13 @@
 // zero points of their own, noise) left without one; the SEP keyword.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "palvenor/second_period/second_period.h"
+#include "palvenor/second_period/second_period_events.h"
 #include "palvenor/measurements/observation_reader.h"
 #include "palvenor/io/console.h"
 #include "palvenor/records/records.h"
@@ -72,6 +74,45 @@ std::vector<ResidualPoint> Residuals(double depth, double drift, double sigma, u
   return points;
 }
 
+// Two dips of 0.1 mag half a turn apart (phases 0.20 and 0.70 at one cycle a day), on a zero
+// point of each night's own: the nights listed cover a whole turn and see them, the others
+// cover phases 0.3 to 0.6 only. The pair of boxes finds the dips where two nights or more see
+// one, with their depth; a dip seen by one night alone, or no dip, gains nothing.
+TEST(SecondPeriodEvents, DipsSeenInTwoNightsGainWhereTheyAreADipInOneDoesNot) {
+  struct Case {
+    std::vector<int> dipped;  // nights that see the dips
+    bool gains;
+  };
+  const Case cases[] = {{{0, 1, 2}, true}, {{0, 2}, true}, {{1}, false}, {{}, false}};
+  for (const Case& c : cases) {
+    std::vector<ResidualPoint> points;
+    for (int night = 0; night < 4; ++night) {
+      const bool dipped = std::find(c.dipped.begin(), c.dipped.end(), night) != c.dipped.end();
+      for (int k = 0; k < 48; ++k) {
+        const double phase = dipped ? (k + 0.5) / 48 : 0.3 + 0.3 * (k + 0.5) / 48;
+        double r = 0.3 * night;
+        if (dipped && (std::fabs(phase - 0.2) < 0.03 || std::fabs(phase - 0.7) < 0.03)) r += 0.1;
+        points.push_back({2 * night + phase, r, 1, night + 1, night});
+      }
+    }
+    RemoveNightMeans(points, 4);
+    PhaseFold fold;
+    FoldPhases(points, 0, 1, fold);
+    EventsFit fit;
+    const double gain = EventsGain(fold, &fit);
+    SCOPED_TRACE(testing::Message() << c.dipped.size() << " nights dipped");
+    if (c.gains) {
+      EXPECT_GT(gain, 0);
+      EXPECT_GE(fit.nightsPredicted, 2);
+      const double middle = (fit.start + fit.width / 2.0) / kFineBins;
+      EXPECT_NEAR(middle, 0.2, 0.02);
+      EXPECT_NEAR(std::max(fit.depth[0], fit.depth[1]), 0.1, 0.02);
+    } else {
+      EXPECT_LE(gain, 0);
+    }
+  }
+}
+
 TEST(SecondPeriodSearch, TheOrbitOfABinaryIsNamedWithItsEvents) {
   SecondSearch search;
   search.firstPeriod = 3.1 / 24;
@@ -100,6 +141,18 @@ TEST(SecondPeriodSearch, DriftsAndZeroPointsOfSingleObjectsNameNothing) {
     if (r.named) ADD_FAILURE() << "seed " << seed << " named " << r.period << " p=" << r.p;
   }
   EXPECT_EQ(named, 0);
+}
+
+// Residuals of a thousandth of a magnitude hold no curve of 0.01 mag: nothing is named, and no
+// shuffle is run to say so.
+TEST(SecondPeriodSearch, ResidualsBelowTheFloorNeedNoShuffle) {
+  SecondSearch search;
+  search.firstPeriod = 3.1 / 24;
+  const SecondPeriodResult r = SearchSecondPeriod(Residuals(0, 0, 0.001, 4), search);
+  EXPECT_TRUE(r.searched);
+  EXPECT_FALSE(r.named);
+  EXPECT_EQ(r.shufflesRun, 0);
+  EXPECT_FALSE(r.why.empty());
 }
 
 // One night is not searched, even in two packets (two observers).
