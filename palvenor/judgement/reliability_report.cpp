@@ -64,8 +64,9 @@ static std::string OtherPeriodLine(const char* name, const OtherPeriodTest& test
     case OtherPeriodVerdict::kExcludedByData: return line + "exclue par les donn\x82" "es";
     case OtherPeriodVerdict::kExcludedByShape:
       // An amplitude A at an equatorial view needs an elongation a/b of at least 10^(0.4 A),
-      // and an elongated body shows two maxima per rotation.
-      return line + "exclue par la forme de la courbe (un seul maximum pour " +
+      // and an elongated body shows two maxima per rotation: one at the half, four at the double.
+      return line + "exclue par la forme de la courbe (" +
+             (doubled ? "deux maxima, quatre au double, pour " : "un seul maximum pour ") +
              RealToText(std::fabs(amplitude), 0, 3) + " mag: a/b d'au moins " +
              RealToText(std::pow(10.0, 0.4 * std::fabs(amplitude)), 0, 2) + ")";
     case OtherPeriodVerdict::kBetter: return line + "pr\x82" "dit mieux";
