@@ -1,6 +1,6 @@
 // The halves of a cycle compared at the same phases against the night-to-night scatter: halves
-// alike on nights that repeat the phases, halves that differ, a single night per half that
-// says neither, and a difference below the night-to-night scatter that forty nights show.
+// alike on nights that repeat the phases, halves that differ, and a single night per half that
+// says neither.
 #include <gtest/gtest.h>
 
 #include <cmath>
