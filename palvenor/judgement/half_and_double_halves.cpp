@@ -8,14 +8,13 @@
 
 #include "palvenor/curve/phase_coverage.h"
 
-// The comparison at `binCount` bins of the phase of Q/2 (at most kCoverageBins).
-static HalvesComparison CompareAtBins(const ObservationStore& store, const std::vector<double>& residuals,
-                                      const HeldOutFolds& folds, double epoch, double period, int binCount) {
+HalvesComparison CompareHalves(const ObservationStore& store, const std::vector<double>& residuals,
+                               const HeldOutFolds& folds, double epoch, double period) {
   HalvesComparison c;
   if (!(period > 0) || folds.nights < 1) return c;
   // Cells: night x bin x half.
   const int nights = folds.nights;
-  const std::size_t cells = static_cast<std::size_t>(nights) * binCount * 2;
+  const std::size_t cells = static_cast<std::size_t>(nights) * kCoverageBins * 2;
   std::vector<long double> weights(cells, 0), sums(cells, 0);
   for (int i = 1; i <= store.count; ++i) {
     const double r = residuals[i];
@@ -26,8 +25,8 @@ static HalvesComparison CompareAtBins(const ObservationStore& store, const std::
     const double phase = cycles - std::floor(cycles);
     if (!std::isfinite(phase)) continue;
     const int half = phase < 0.5 ? 0 : 1;
-    const int bin = std::clamp(static_cast<int>((2 * phase - half) * binCount), 0, binCount - 1);
-    const std::size_t k = (static_cast<std::size_t>(night) * binCount + bin) * 2 + half;
+    const int bin = std::clamp(static_cast<int>((2 * phase - half) * kCoverageBins), 0, kCoverageBins - 1);
+    const std::size_t k = (static_cast<std::size_t>(night) * kCoverageBins + bin) * 2 + half;
     weights[k] += w;
     sums[k] += w * r;
   }
@@ -36,12 +35,12 @@ static HalvesComparison CompareAtBins(const ObservationStore& store, const std::
   int freedom = 0, cellCount = 0;
   int count[kCoverageBins][2] = {};
   double mean[kCoverageBins][2] = {};
-  for (int b = 0; b < binCount; ++b) {
+  for (int b = 0; b < kCoverageBins; ++b) {
     for (int h = 0; h < 2; ++h) {
       long double sum = 0, squares = 0;
       int n = 0;
       for (int night = 0; night < nights; ++night) {
-        const std::size_t k = (static_cast<std::size_t>(night) * binCount + b) * 2 + h;
+        const std::size_t k = (static_cast<std::size_t>(night) * kCoverageBins + b) * 2 + h;
         if (!(weights[k] > 0)) continue;
         const long double m = sums[k] / weights[k];
         sum += m;
@@ -62,7 +61,7 @@ static HalvesComparison CompareAtBins(const ObservationStore& store, const std::
       freedom >= kLeastScatterFreedom ? within / freedom : (cellCount > 0 ? aboutZero / cellCount : 0);
   c.scatter = static_cast<double>(std::sqrt(variance));
   long double chi = 0, squared = 0, variances = 0;
-  for (int b = 0; b < binCount; ++b) {
+  for (int b = 0; b < kCoverageBins; ++b) {
     if (count[b][0] == 0 || count[b][1] == 0) continue;
     ++c.bins;
     const long double d = mean[b][0] - mean[b][1];
@@ -82,19 +81,5 @@ static HalvesComparison CompareAtBins(const ObservationStore& store, const std::
   const long double meanVariance = variances / c.bins;
   const long double bound = squared / c.bins - meanVariance + 2 * std::sqrt(2.0L / c.bins) * meanVariance;
   c.alike = !c.differ && bound <= variance;
-  return c;
-}
-
-HalvesComparison CompareHalves(const ObservationStore& store, const std::vector<double>& residuals,
-                               const HeldOutFolds& folds, double epoch, double period) {
-  HalvesComparison c = CompareAtBins(store, residuals, folds, epoch, period, kCoverageBins);
-  const HalvesComparison coarse = CompareAtBins(store, residuals, folds, epoch, period, kCoarseHalvesBins);
-  c.coarseProbability = coarse.probability;
-  // At the coarse bins a cell averages a night's correlated noise over a tenth of the cycle and
-  // the scatter of the cells holds it: their chi-square stands on its own.
-  if (!c.differ && coarse.bins == kCoarseHalvesBins && coarse.probability <= kPredictionLevel) {
-    c.differ = true;
-    c.alike = false;
-  }
   return c;
 }

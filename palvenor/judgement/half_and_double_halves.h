@@ -16,11 +16,6 @@
 //    kPredictionLevel point of chi-square with one degree of freedom per bin, and the
 //    root-mean-square of d exceeds s (neighbouring bins of one night share its correlated
 //    noise, so that the chi-square counts more independent bins than there are);
-//  - they also differ when the same chi-square at kCoarseHalvesBins bins of the phase of Q/2,
-//    every one of them seen in both halves, exceeds the upper kPredictionLevel point, whatever
-//    the size of d: a cell of a coarse bin averages its night's correlated noise over a tenth
-//    of the cycle of Q, the scatter s of such cells holds that noise, and five bins apart are
-//    no longer one stretch of a night;
 //  - they are alike when the mean of d^2, less its mean variance, with two standard errors
 //    (sqrt(2 / bins) of the mean variance), stays below s^2 itself: a difference of the halves
 //    smaller than the difference between two nights at the same phase of the same half,
@@ -33,7 +28,6 @@
 #include "palvenor/records/records.h"
 
 inline constexpr int kLeastScatterFreedom = 10;
-inline constexpr int kCoarseHalvesBins = 5;
 
 struct HalvesComparison {
   int bins = 0;             // bins where both halves hold cells
@@ -41,7 +35,6 @@ struct HalvesComparison {
   double scatter = 0;       // s (mag)
   int freedom = 0;          // degrees of freedom of s
   double probability = 1;   // of the chi-square of d if the halves were alike
-  double coarseProbability = 1;  // the same at kCoarseHalvesBins bins
   bool differ = false;
   bool alike = false;
 };

@@ -68,17 +68,4 @@ TEST(HalvesComparison, AlikeDifferOrNeither) {
   }
 }
 
-// Forty nights of an hour and a half of a cycle whose halves differ by 0.008 mag, with a noise
-// of 0.03 mag: bin by bin the root-mean-square difference of the halves stays below the
-// night-to-night scatter of the cells, but at the coarse bins, each cell a night's mean over a
-// tenth of the cycle, forty nights show the difference far beyond chance.
-TEST(HalvesComparison, SmallDifferenceOfManyNightsDiffers) {
-  const Halves h = MakeHalves(40, 1.07, 1.5, 0.3, 0.008, 0.03, 0.0, 7);
-  const HeldOutFolds folds = MakeHeldOutFolds(h.store);
-  const HalvesComparison comparison = CompareHalves(h.store, h.residuals, folds, 0, 0.3);
-  EXPECT_LT(comparison.difference, comparison.scatter);
-  EXPECT_LE(comparison.coarseProbability, kPredictionLevel);
-  EXPECT_TRUE(comparison.differ);
-}
-
 }  // namespace
