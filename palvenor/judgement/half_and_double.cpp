@@ -226,6 +226,13 @@ HalfAndDouble TestHalfAndDouble(const FitModel& fitted, const ObservationStore& 
       twice.verdict = OtherPeriodVerdict::kBetter;
     } else if (result.maxima >= 2 && twice.halvesCompared && alike) {
       twice.verdict = OtherPeriodVerdict::kExcludedByData;
+    } else if (result.maxima == 2 && large && twice.prediction.valid && !better && !twice.halves.differ) {
+      // Two maxima at P with an elongated body's amplitude: at 2P the curve would have four
+      // maxima of that amplitude, which no asteroid shows (see kBimodalAmplitude). The halves
+      // need not be compared, but where they are, they must not differ; and the left-out nights
+      // must have been compared, so that the data themselves say that the double predicts them
+      // no better (a file too thin for that says nothing of the period either).
+      twice.verdict = OtherPeriodVerdict::kExcludedByShape;
     } else {
       twice.verdict = OtherPeriodVerdict::kOpen;
     }

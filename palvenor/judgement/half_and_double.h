@@ -18,7 +18,11 @@
 //    allows, or the largest difference the fit at 2P allows between them is below
 //    kAlikeHalvesShare of the amplitude) and the curve at P has two maxima that stand out (a
 //    single maximum at P is the half of a double-peaked curve whose halves are alike as often as
-//    a curve of its own).
+//    a curve of its own). Where the halves are not compared, the double is excluded by the
+//    shape alone when the curve at P has exactly two maxima and an amplitude of
+//    kBimodalAmplitude or more (the double would have four such maxima), where the left-out
+//    nights were compared and the double predicts them no better, and the halves, where
+//    observed at the same phases, do not differ.
 //  - the half: degree H at P against degree H/2 (rounded down) at P/2 (the even harmonics of
 //    P). The half is excluded by the data when P predicts left-out nights better at
 //    kPredictionLevel, or when the halves of the cycle of P, at the same phases of P/2 (the curve
@@ -55,6 +59,11 @@ inline constexpr double kAlikeHalvesShare = 0.35;
 // (2.5 log10(a/b) = A), 1.45 for 0.4 mag, and an elongated body shows two maxima per rotation,
 // its projected area repeating every half turn. The bound lies above the albedo curves' 0.3 mag
 // by what noise and drifts add to a measured amplitude. The report gives a/b for the amplitude.
+// The same bound works the other way for the double: a light curve of such an amplitude is
+// dominated by its second harmonic (the elongation), and three or four maxima per rotation come
+// only with amplitudes of a few tenths of a magnitude at most, the higher harmonics of an
+// irregular shape being small beside the elongation's; a double-peaked curve of 0.4 mag or more
+// at P read at 2P would be a curve of four maxima of that amplitude.
 inline constexpr double kBimodalAmplitude = 0.4;
 // The double predicts better by stretches without slopes when the signed-rank statistic exceeds
 // this many standard errors (a one-sided level of 16 %: lenient, as the rule only lowers the code).
@@ -67,7 +76,7 @@ inline constexpr double kDoubleCoveredShare = 0.5;
 enum class OtherPeriodVerdict {
   kUntested,          // too few measurements for the larger model
   kExcludedByData,    // the half: P's odd harmonics are significant
-  kExcludedByShape,   // the curve excludes it (see above)
+  kExcludedByShape,   // the curve's shape and amplitude exclude it (see above)
   kBetter,            // the double: it predicts left-out measurements better
   kOpen,              // nothing excludes it
 };

@@ -12,6 +12,7 @@
 #include "palvenor/catalogue/results_table.h"
 #include "palvenor/fit/fit_records.h"
 #include "palvenor/judgement/period_reliability.h"
+#include "palvenor/judgement/reliability_report.h"
 #include "palvenor/measurements/observation_reader.h"
 #include "palvenor/measurements/preparation.h"
 #include "palvenor/run/command_line.h"

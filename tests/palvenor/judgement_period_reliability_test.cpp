@@ -10,6 +10,7 @@
 #include "palvenor/fit/f_test.h"
 #include "palvenor/fit/fit_records.h"
 #include "palvenor/judgement/period_reliability.h"
+#include "palvenor/judgement/reliability_report.h"
 #include "palvenor/io/console.h"
 
 namespace {

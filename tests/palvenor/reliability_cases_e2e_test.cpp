@@ -124,11 +124,14 @@ TEST_F(ReliabilityCases, EachCaseGetsTheCodeTheDataAllow) {
       {"degree 1",
        {"", 0.3, {{1, 0.03, 0.3}, {2, 0.2, 1}}, {{0, 6}, {1, 6}, {3, 6}, {6, 6}}},
        0.15, u2 + "le double 0.", "j pr\xC3\xA9" "dit mieux"},
-      // The same doubling with an amplitude of 0.6 mag: bimodal curves are the rule and the half
-      // is excluded by the curve, but four nights bound the difference of the halves of the
-      // double only to 0.44 mag: nothing shows them alike, and the double stays open.
-      {"doubled high-amplitude bimodal curve",
-       {kImportKeywords, 0.3, {{2, 0.3, 1}, {4, 0.05, 0.4}}, {{0, 6}, {1, 6}, {3, 6}, {6, 6}}},
+      // The same doubling with an amplitude of 0.6 mag, on four nights of three hours (fourteen
+      // measurements each, 1.6 rotations in all): the half is excluded by the curve, bimodal
+      // curves being the rule at such an amplitude, but each night is one stretch, too few
+      // folds for the double and P to be compared by prediction, and the halves of the double
+      // are not observed at the same phases: the shape alone does not settle a file too thin to
+      // test the double.
+      {"high-amplitude bimodal curve too thin to compare the double",
+       {kImportKeywords, 0.3, {{2, 0.3, 1}, {4, 0.05, 0.4}}, {{0, 3}, {1, 3}, {3, 3}, {4, 3}}, 13},
        0.3, u2 + "0.6", "j (double) non exclue"},
   };
   for (const Case& c : cases) {
@@ -230,6 +233,7 @@ TEST_F(ReliabilityCases, RealDataEffectsGetTheCodeTheDataAllow) {
     double found;             // the period the program finds (days); 0: none checked
     std::string reliability;  // the start of the reliability line it must give
     std::string line;         // the start of another line of the report it must give
+    std::string piece = "";   // a piece of that line it must hold
   };
   const std::string u1 = "Fiabilit\xC3\xA9: U=1 (incertaine), ";
   const std::string u2 = "Fiabilit\xC3\xA9: U=2 (ambigu\xC3\xAB), ";
@@ -255,12 +259,20 @@ TEST_F(ReliabilityCases, RealDataEffectsGetTheCodeTheDataAllow) {
       // twelve nights: each night is left out in turn and predicted with its own zero point,
       // none is unpredictable, and P predicts the nights better than its half (p below 0.01).
       // The fit at 2P bounds the difference of its halves only loosely from hours of one night
-      // each: the double stays open.
+      // each, but the double predicts the nights no better and would be a curve of four maxima
+      // of 0.5 mag: sure.
       {"sessions of ten measurements",
        {kImportKeywords, 0.25, {{1, 0.03, 0.3}, {2, 0.25, 1}, {3, 0.02, 2}},
         {{0, 1}, {1.1, 1}, {2.05, 1}, {3.2, 1}, {4.1, 1}, {5.15, 1}, {6.3, 1}, {7.05, 1}, {8.2, 1},
          {9.1, 1}, {10.25, 1}, {11.15, 1}}, 6},
-       0.25, u2 + "0.49", "Pr\xC3\xA9" "diction: 12 nuits laiss\xC3\xA9" "es de c\xC3\xB4t\xC3\xA9, moiti\xC3\xA9 p=0.00"},
+       0.25, u3 + "autres p\xC3\xA9riodes exclues", "Pr\xC3\xA9" "diction: 12 nuits laiss\xC3\xA9" "es de c\xC3\xB4t\xC3\xA9, moiti\xC3\xA9 p=0.00"},
+      // Four nights of six hours of a bimodal curve of 0.6 mag whose halves are alike: the
+      // stretches of the nights compare the double with P, which it predicts no better, and a
+      // double of four maxima of 0.6 mag is no asteroid's: the double is excluded by the shape.
+      {"a high-amplitude bimodal curve",
+       {kImportKeywords, 0.3, {{2, 0.3, 1}, {4, 0.05, 0.4}}, {{0, 6}, {1, 6}, {3, 6}, {6, 6}}},
+       0.3, u3 + "autres p\xC3\xA9riodes exclues", "Double: 0.6",
+       "exclue par la forme de la courbe (deux maxima, quatre au double, pour 0.6"},
       // Ten nights of four hours of a bimodal curve: the triple (degree 3H at 3P) predicts the
       // left-out nights worse than P, the half is excluded by them and the halves of the double
       // are alike: sure.
@@ -279,7 +291,9 @@ TEST_F(ReliabilityCases, RealDataEffectsGetTheCodeTheDataAllow) {
     const RedirectedRun run = Run(ObservationFile(c.object));
     const std::string line = LineStarting(run.output, "Fiabilit\xC3\xA9: ");
     EXPECT_EQ(line.substr(0, c.reliability.size()), c.reliability) << run.output;
-    EXPECT_NE(LineStarting(run.output, c.line), "") << run.output;
+    const std::string other = LineStarting(run.output, c.line);
+    EXPECT_NE(other, "") << run.output;
+    EXPECT_NE(other.find(c.piece), std::string::npos) << other;
     if (c.found > 0) {
       EXPECT_NEAR(ReportedPeriod(run.output), c.found, 0.01 * c.found) << run.output;
     }
