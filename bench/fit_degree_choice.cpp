@@ -21,8 +21,8 @@
 
 #include "palvenor/fit/fit_records.h"
 #include "palvenor/fit/fourier_fit.h"
-#include "palvenor/scan/scan_grid.h"
-#include "palvenor/scan/scan_trials.h"
+#include "palvenor/scan_trials/scan_grid.h"
+#include "palvenor/scan_trials/scan_trials.h"
 #include "palvenor/records/records.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "palvenor/astro/trigonometry.h"
 #include "palvenor/fit/fit_constants.h"
 #include "palvenor/fit/least_squares.h"
-#include "palvenor/scan/scan_trials.h"
+#include "palvenor/scan_trials/scan_trials.h"
 #include "palvenor/io/console.h"
 
 static constexpr double kSampleStep = 0.008726646259971648;  // pi/360 as a 64-bit real

@@ -47,7 +47,7 @@
 
 #include "palvenor/fit/fourier_fit.h"
 #include "palvenor/scan/period_scan.h"
-#include "palvenor/scan/scan_grid.h"
+#include "palvenor/scan_trials/scan_grid.h"
 #include "palvenor/records/records.h"
 
 inline constexpr int kMaxChosenDegree = 6;

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "palvenor/fit/f_test.h"
-#include "palvenor/scan/scan_grid.h"
+#include "palvenor/scan_trials/scan_grid.h"
 
 // An alias is looked for on spans of at least a day (one night has no daily alias), within this
 // many cycles per day of its place at most.

@@ -16,7 +16,7 @@
 #include "palvenor/scan/scan_console.h"
 #include "palvenor/scan/scan_plot.h"
 #include "palvenor/scan/scan_refinement.h"
-#include "palvenor/scan/scan_trials.h"
+#include "palvenor/scan_trials/scan_trials.h"
 #include "palvenor/measurements/preparation.h"
 #include "palvenor/io/files.h"
 #include "palvenor/io/plot_files.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "palvenor/fit/fourier_fit.h"
-#include "palvenor/scan/scan_grid.h"
+#include "palvenor/scan_trials/scan_grid.h"
 #include "palvenor/scan/scan_tracker.h"
 
 // The automatic range of trial periods (days).

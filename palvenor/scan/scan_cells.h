@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "palvenor/scan/scan_grid.h"
-#include "palvenor/scan/scan_trials.h"
+#include "palvenor/scan_trials/scan_grid.h"
+#include "palvenor/scan_trials/scan_trials.h"
 
 // The coarse points (trial numbers of the grid), their scatters and the bounds of the smallest
 // eigenvalue of their N~, and the bounds of the scatters of every cell between two neighbouring

@@ -7,7 +7,7 @@
 #include <chrono>
 #include <cstdint>
 
-#include "palvenor/scan/scan_grid.h"
+#include "palvenor/scan_trials/scan_grid.h"
 #include "palvenor/scan/scan_refinement.h"
 #include "palvenor/scan/scan_tracker.h"
 

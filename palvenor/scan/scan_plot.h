@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "palvenor/scan/scan_grid.h"
+#include "palvenor/scan_trials/scan_grid.h"
 #include "palvenor/scan/scan_tracker.h"
 
 // y(v) = 5500 / ln 11 x ln(1 + v) + 1000: 0 at 1000, 10 at 6500 (plotter units).

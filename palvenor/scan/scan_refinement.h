@@ -87,9 +87,9 @@
 #include <cstdint>
 #include <string>
 
-#include "palvenor/scan/scan_grid.h"
+#include "palvenor/scan_trials/scan_grid.h"
 #include "palvenor/scan/scan_tracker.h"
-#include "palvenor/scan/scan_trials.h"
+#include "palvenor/scan_trials/scan_trials.h"
 
 // Coarse points per 1 / (K D), K the highest harmonic and D the span: the scatter moves on that
 // scale of frequency, and the grid by 1 / (D F) a trial, so cells of F / (60 K) trials at the

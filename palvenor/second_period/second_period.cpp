@@ -7,7 +7,7 @@
 #include <cmath>
 #include <string>
 
-#include "palvenor/scan/scan_grid.h"
+#include "palvenor/scan_trials/scan_grid.h"
 #include "palvenor/second_period/second_period_events.h"
 
 // ---- Nights -----------------------------------------------------------------------------------

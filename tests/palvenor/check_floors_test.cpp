@@ -55,7 +55,7 @@ INSTANTIATE_TEST_SUITE_P(
         PlantedInclude{"palvenor/plot/drawing.h",
                        "#include \"palvenor/catalogue/results_table.h\"", false,
                        "plot/ may not use catalogue/"},
-        PlantedInclude{"palvenor/fit/fourier_fit.cpp", "#include \"../scan/scan_grid.h\"", false,
+        PlantedInclude{"palvenor/fit/fourier_fit.cpp", "#include \"../scan/period_scan.h\"", false,
                        "fit/ may not use scan/"},
         PlantedInclude{"palvenor/curve/curve_analysis.cpp", "#include \"../../ranvex/driver.h\"",
                        false, "of another program"}));

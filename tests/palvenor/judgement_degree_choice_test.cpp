@@ -17,7 +17,7 @@
 #include "palvenor/judgement/degree_choice.h"
 #include "palvenor/fit/fit_records.h"
 #include "palvenor/scan/period_scan.h"
-#include "palvenor/scan/scan_trials.h"
+#include "palvenor/scan_trials/scan_trials.h"
 #include "palvenor/measurements/observation_reader.h"
 #include "palvenor/measurements/preparation.h"
 #include "palvenor/run/period_questions.h"

@@ -10,7 +10,7 @@
 #include "palvenor/fit/fit_constants.h"
 #include "palvenor/fit/fit_records.h"
 #include "palvenor/scan/period_scan.h"
-#include "palvenor/scan/scan_trials.h"
+#include "palvenor/scan_trials/scan_trials.h"
 #include "palvenor/records/records.h"
 
 namespace {

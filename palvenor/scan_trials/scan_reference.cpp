@@ -5,7 +5,7 @@
 
 #include "palvenor/astro/trigonometry.h"
 #include "palvenor/fit/least_squares.h"
-#include "palvenor/scan/scan_trials.h"
+#include "palvenor/scan_trials/scan_trials.h"
 
 void PrepareScanRows(const FitModel& model, ObservationStore& store) {
   for (int i = 1; i <= store.count; ++i) {

@@ -1,6 +1,6 @@
 // The kernels of the scan's fast path: accumulation of a group's sums over a chunk of points and
 // the scatters of a group from its sums.
-#include "palvenor/scan/scan_kernels.h"
+#include "palvenor/scan_trials/scan_kernels.h"
 
 #include <algorithm>
 #include <cmath>

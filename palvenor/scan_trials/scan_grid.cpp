@@ -1,5 +1,5 @@
 // The grid of trial periods: number of steps, adjusted fineness, trial periods.
-#include "palvenor/scan/scan_grid.h"
+#include "palvenor/scan_trials/scan_grid.h"
 
 #include <cmath>
 

@@ -40,7 +40,7 @@
 
 #include "palvenor/fit/fit_records.h"
 #include "palvenor/fit/fourier_fit.h"
-#include "palvenor/scan/scan_grid.h"
+#include "palvenor/scan_trials/scan_grid.h"
 #include "palvenor/records/records.h"
 
 // Work rows of the scan that do not change from trial to trial: residual := magnitude,

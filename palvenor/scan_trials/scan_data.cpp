@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "palvenor/scan/scan_trials.h"
+#include "palvenor/scan_trials/scan_trials.h"
 
 void PrepareScanData(const FitModel& model, const ObservationStore& store, ScanData& data) {
   data.model = model;

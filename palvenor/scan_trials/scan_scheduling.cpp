@@ -13,8 +13,8 @@
 
 #include "palvenor/astro/trigonometry.h"
 #include "palvenor/fit/fit_constants.h"
-#include "palvenor/scan/scan_kernels.h"
-#include "palvenor/scan/scan_trials.h"
+#include "palvenor/scan_trials/scan_kernels.h"
+#include "palvenor/scan_trials/scan_trials.h"
 
 namespace {
 

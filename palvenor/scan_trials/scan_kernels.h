@@ -7,7 +7,7 @@
 
 #include <cstddef>
 
-#include "palvenor/scan/scan_trials.h"
+#include "palvenor/scan_trials/scan_trials.h"
 
 inline constexpr int kLanes = 8;            // trials carried side by side (a group)
 inline constexpr int kMaxColumns = 2 * 15;  // harmonic columns
