@@ -12,6 +12,7 @@
 
 #include "palvenor/astro/text.h"
 #include "palvenor/formconv/alcdef_columns.h"
+#include "palvenor/formconv/alcdef_fields.h"
 #include "palvenor/formconv/alcdef_sessions.h"
 #include "palvenor/formconv/alcdef_writing.h"
 #include "palvenor/formconv/foreign_text.h"
@@ -75,52 +76,7 @@ struct AlcdefState {
   std::vector<std::vector<std::string>> blockLines;
 };
 
-static std::string Trimmed(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return {};
-  const std::size_t last = text.find_last_not_of(" \t");
-  return std::string(text.substr(first, last - first + 1));
-}
-
 // ---- Positions ----------------------------------------------------------------------------
-
-// "12:30:45", "03:30.3", "+03 11", "-06 22 10.5": hours or degrees, minutes, seconds (the last
-// part given may carry a fraction) into the packed form D.MMSS of the observation file, written
-// with up to 6 decimals. False when the text is empty or not such a value.
-static bool PackedSexagesimalText(const std::string& value, std::string& packed) {
-  std::string rest = Trimmed(value);
-  bool negative = false;
-  if (!rest.empty() && (rest[0] == '+' || rest[0] == '-')) {
-    negative = rest[0] == '-';
-    rest.erase(0, 1);
-  }
-  for (char& c : rest) {
-    if (c == ':') c = ' ';
-  }
-  long double parts[3] = {0, 0, 0};
-  int count = 0;
-  while (!Trimmed(rest).empty()) {
-    const std::string word = NextWord(rest);
-    if (word.empty()) continue;
-    if (count == 3 || !ReadNumberText(word, false, parts[count]) || parts[count] < 0) return false;
-    ++count;
-  }
-  if (count == 0 || parts[1] >= 60 || parts[2] >= 60) return false;
-  // Whole minutes and seconds: a fraction of the degrees or minutes moves down a unit.
-  long double seconds = ((parts[0] * 60) + parts[1]) * 60 + parts[2];
-  seconds = std::round(seconds * 100) / 100;  // hundredths of a second are kept
-  const long double degrees = std::floor(seconds / 3600);
-  seconds -= degrees * 3600;
-  const long double minutes = std::floor(seconds / 60);
-  seconds -= minutes * 60;
-  const double packedValue = static_cast<double>(degrees + minutes / 100 + seconds / 10000);
-  if (!std::isfinite(packedValue) || degrees > 360) return false;
-  packed = RealToText(negative ? -packedValue : packedValue, 0, 6);
-  while (packed.size() > 1 && packed.back() == '0' && packed.find('.') + 5 < packed.size()) {
-    packed.pop_back();
-  }
-  return true;
-}
 
 // The first valid OBJECTRA and OBJECTDEC of the object, kept for its ASC and DEC lines.
 static void TakePosition(const AlcdefBlock& block, AlcdefObject& object) {
@@ -300,19 +256,6 @@ static void SetMetadata(AlcdefBlock& block, const std::string& keyword, const st
 
 // ---- Data lines ---------------------------------------------------------------------------
 
-// The fields of a data line split at the delimiter, blanks around each removed.
-static std::vector<std::string> DataFields(std::string_view data, char delimiter) {
-  std::vector<std::string> fields;
-  std::size_t start = 0;
-  while (true) {
-    const std::size_t end = data.find(delimiter, start);
-    fields.push_back(Trimmed(data.substr(start, end - start)));
-    if (end == std::string_view::npos) break;
-    start = end + 1;
-  }
-  return fields;
-}
-
 // DATA=JD|MAG[|MAGERR[|AIRMASS]]: a line of the current block, kept until the block ends. A line
 // without the block's delimiter is split at the other one (pipe or tab) when that one is there.
 static void TakeDataLine(AlcdefState& state, std::string_view data) {
@@ -392,8 +335,8 @@ static void SettleBlock(AlcdefState& state) {
 // STARTMETADATA would. DATA lines ahead of any block are counted.
 static void HandleLine(AlcdefState& state, const std::string& line) {
   const std::size_t equals = line.find('=');
-  const std::string keyword = FoldText(Trimmed(line.substr(0, equals)));
-  const std::string value = equals == std::string::npos ? "" : Trimmed(line.substr(equals + 1));
+  const std::string keyword = FoldText(TrimmedField(line.substr(0, equals)));
+  const std::string value = equals == std::string::npos ? "" : TrimmedField(line.substr(equals + 1));
   if (keyword == "STARTMETADATA") {
     state.block = AlcdefBlock{};
     state.inMetadata = true;
@@ -470,7 +413,7 @@ AlcdefOutcome ImportAlcdef(const std::string& inputName, const std::string& outp
 }
 
 bool IsAlcdefBlockStart(const std::string& line) {
-  return FoldText(Trimmed(std::string_view(line).substr(0, line.find('=')))) == "STARTMETADATA";
+  return FoldText(TrimmedField(std::string_view(line).substr(0, line.find('=')))) == "STARTMETADATA";
 }
 
 AlcdefOutcome HandleAlcdefArgument(const std::string& argument) {
