@@ -272,6 +272,20 @@ RandomDesign FillRandomDesign(std::mt19937_64& random) {
   return design;
 }
 
+// The scan of a random design (its measurements in the observation store): its rows and data at
+// the design's degree, its grid of `trials` trials from its highest frequency down at
+// `fineness`, and the coarse step of its refinement.
+void PrepareDesignScan(const RandomDesign& design, double trials, double fineness,
+                       ScanData& data, ScanGrid& grid, int32_t& step) {
+  FitModel model = CurrentFitModel();
+  model.degree = design.degree;
+  PrepareScanRows(model, observationStore);
+  PrepareScanData(model, observationStore, data);
+  const double frequencyLow = design.frequencyHigh - trials / (design.span * fineness);
+  ASSERT_TRUE(MakeScanGrid(1 / design.frequencyHigh, 1 / frequencyLow, fineness, design.span, grid));
+  step = static_cast<int32_t>(std::floor(fineness / (kCoarseSamples * design.degree)));
+}
+
 TEST(FitScanRefinement, RandomLongSpanDesignsGiveTheScanOfEveryTrial) {
   constexpr int kDesigns = 300;
   constexpr double kFineness = 360;
@@ -283,15 +297,11 @@ TEST(FitScanRefinement, RandomLongSpanDesignsGiveTheScanOfEveryTrial) {
     SCOPED_TRACE("design " + std::to_string(d) + ", degree " + std::to_string(design.degree) +
                  ", " + std::to_string(observationStore.count) + " measurements over " +
                  std::to_string(design.span) + " d");
-    FitModel model = CurrentFitModel();
-    model.degree = design.degree;
-    PrepareScanRows(model, observationStore);
     ScanData data;
-    PrepareScanData(model, observationStore, data);
-    const double frequencyLow = design.frequencyHigh - kTrials / (design.span * kFineness);
     ScanGrid grid;
-    ASSERT_TRUE(MakeScanGrid(1 / design.frequencyHigh, 1 / frequencyLow, kFineness, design.span, grid));
-    const int32_t step = static_cast<int32_t>(std::floor(kFineness / (kCoarseSamples * design.degree)));
+    int32_t step = 0;
+    PrepareDesignScan(design, kTrials, kFineness, data, grid, step);
+    if (HasFatalFailure()) return;
     const EveryTrial exact = ScanEveryTrial(data, grid);
     const RefinedScan fast = RefineScan(data, grid, step, 2);
     ExpectSameScan(fast, exact);
@@ -315,15 +325,11 @@ TEST(FitScanRefinement, EveryTrialLiesWithinTheBoundsOfItsCell) {
   for (int d = 0; d < kDesigns; ++d) {
     const RandomDesign design = FillRandomDesign(random);
     SCOPED_TRACE("design " + std::to_string(d));
-    FitModel model = CurrentFitModel();
-    model.degree = design.degree;
-    PrepareScanRows(model, observationStore);
     ScanData data;
-    PrepareScanData(model, observationStore, data);
-    const double frequencyLow = design.frequencyHigh - kTrials / (design.span * kFineness);
     ScanGrid grid;
-    ASSERT_TRUE(MakeScanGrid(1 / design.frequencyHigh, 1 / frequencyLow, kFineness, design.span, grid));
-    const int32_t step = static_cast<int32_t>(std::floor(kFineness / (kCoarseSamples * design.degree)));
+    int32_t step = 0;
+    PrepareDesignScan(design, kTrials, kFineness, data, grid, step);
+    if (HasFatalFailure()) return;
     std::vector<double> scatter(static_cast<std::size_t>(grid.steps) + 1);
     ScanScatterRange(data, grid, 0, grid.steps, scatter.data(), 0);
     CoarseScan coarse;
