@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "test_files.h"
+#include "keyword_reading.h"
 
 #include <cmath>
 #include <cstdio>
@@ -70,12 +71,7 @@ TEST(DoublePeak, BimKeywordToggles) {
   };
   for (const KeywordCase& c : cases) {
     SCOPED_TRACE(c.lines);
-    ResetRunRecords();
-    CreateObservationStore(observationStore);
-    runOptions.selectedNumber = 2;
-    ConsoleCaptureBegin();
-    ReadObservationText(c.lines);
-    ConsoleCaptureEnd();
+    ReadSecondObject(c.lines);
     EXPECT_EQ(objectInfo.bimodal, c.bimodal);
     ReleaseObservationStore(observationStore);
   }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "test_files.h"
+#include "keyword_reading.h"
 
 #include <algorithm>
 #include <chrono>
@@ -102,12 +103,7 @@ TEST(DegreeChoice, DraKeywordToggles) {
   };
   for (const KeywordCase& c : cases) {
     SCOPED_TRACE(c.lines);
-    ResetRunRecords();
-    CreateObservationStore(observationStore);
-    runOptions.selectedNumber = 2;
-    ConsoleCaptureBegin();
-    ReadObservationText(c.lines);
-    ConsoleCaptureEnd();
+    ReadSecondObject(c.lines);
     EXPECT_EQ(objectInfo.degreeByData, c.byData);
     ReleaseObservationStore(observationStore);
   }

@@ -14,6 +14,7 @@
 #include "palvenor/io/console.h"
 #include "palvenor/records/records.h"
 #include "synthetic_reports.h"
+#include "keyword_reading.h"
 
 namespace {
 
@@ -182,12 +183,7 @@ TEST(SecondPeriodKeyword, SepSwitchesTheSearchAndMayGiveItsRange) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.lines);
-    ResetRunRecords();
-    CreateObservationStore(observationStore);
-    runOptions.selectedNumber = 2;
-    ConsoleCaptureBegin();
-    ReadObservationText(c.lines);
-    ConsoleCaptureEnd();
+    ReadSecondObject(c.lines);
     EXPECT_EQ(objectInfo.secondPeriod, c.on);
     EXPECT_DOUBLE_EQ(objectInfo.secondMin, c.low);
     EXPECT_DOUBLE_EQ(objectInfo.secondMax, c.high);
